@@ -1,0 +1,40 @@
+# One set of flags for every target of the project.
+#
+# Both flavours compute with SSE2 so that they give the same bits: the win32 flavour is told so
+# explicitly, x86-64 has it by default. No contraction into fused multiply-add and no fast-math
+# anywhere: the equalizer's precision rule fixes the rounding of every stored value.
+add_compile_options(-Wall -Wextra -Werror=return-type -ffp-contract=off -fno-fast-math)
+
+if(WIN32)
+  add_compile_options(-msse2 -mfpmath=sse)
+  # Only Windows system DLLs at run time: no libgcc, libstdc++ or winpthread DLL beside ours.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(MODULES_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# A loadable module: no "lib" prefix, everything hidden but the exports named in its .def file
+# (Windows) or the same names in a version script generated from it (elsewhere).
+function(add_plugin_module name def_file)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                                           C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    target_sources(${name} PRIVATE ${def_file})
+  else()
+    file(STRINGS ${def_file} def_lines)
+    set(exports "")
+    foreach(line IN LISTS def_lines)
+      if(line MATCHES "^[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+        string(APPEND exports "${CMAKE_MATCH_1}; ")
+      endif()
+    endforeach()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    file(WRITE ${script} "{ global: ${exports}local: *; };\n")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+endfunction()

@@ -1,0 +1,41 @@
+#include "platform/SharedLibrary.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace platform {
+
+SharedLibrary::~SharedLibrary()
+{
+    if (handle)
+        FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
+{
+    std::swap(handle, other.handle);
+    return *this;
+}
+
+bool SharedLibrary::load(const std::string& path, std::string& error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) {
+        error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    if (handle)
+        FreeLibrary(static_cast<HMODULE>(handle));
+    handle = module;
+    return true;
+}
+
+void* SharedLibrary::symbol(const char* name) const
+{
+    return handle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)) : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The two exports the host finds by name in a factory-export library.
+#include "host/ModuleProperties.h"
+#include "tapedeck/AboutText.h"
+#include "tapedeck/FilePlayerModule.h"
+
+#include <new>
+
+namespace {
+
+constexpr int32_t moduleRevision = 2230;
+constexpr int32_t acceptedSelector = 1;
+
+}  // namespace
+
+// Names the one module type of the library. The revision is written whatever the index.
+MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::ModuleProperties* properties)
+{
+    properties->revision = moduleRevision;
+    if (index != 0)
+        return 0;
+    properties->id = tapedeck::moduleId;
+    properties->name = tapedeck::moduleName;
+    properties->about = tapedeck::aboutText;
+    return 1;
+}
+
+// Creates an instance and hands over its record, or null. Makes no request of the host.
+MODULE_EXPORT tapedeck::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
+                                                              host::HostCallback callback, int32_t hostValue)
+{
+    if (index != 0 || selector != acceptedSelector)
+        return nullptr;
+    auto* module = new (std::nothrow) tapedeck::FilePlayerModule(callback, hostValue);
+    return module ? module->moduleRecord() : nullptr;
+}
