@@ -1,0 +1,38 @@
+#include "modhost/lib/ModuleLibrary.h"
+
+namespace modhost {
+
+bool ModuleLibrary::load(const std::string& path, std::string& error)
+{
+    if (!library.load(path, error))
+        return false;
+    libraryPath = path;
+    getModuleProperties = reinterpret_cast<GetModulePropertiesExport>(library.symbol("getModuleProperties"));
+    makeModule = reinterpret_cast<MakeModuleExport>(library.symbol("makeModule"));
+    entryMain = reinterpret_cast<MainExport>(library.symbol("main"));
+    if (getModuleProperties && makeModule) {
+        kind = Generation::factoryExport;
+        return true;
+    }
+    if (entryMain) {
+        kind = Generation::entryPoint;
+        return true;
+    }
+    error = path + " is no module library: it exports neither getModuleProperties and makeModule, nor main";
+    return false;
+}
+
+std::string moduleLibraryPath(const std::string& name, const std::string& folder)
+{
+#if defined(_WIN32)
+    const std::string suffix = ".dll";
+#else
+    const std::string suffix = ".so";
+#endif
+    const bool namesFile = name.find_first_of("/\\") != std::string::npos
+                        || (name.size() > 4 && (name.compare(name.size() - 4, 4, ".dll") == 0
+                                                || name.compare(name.size() - 3, 3, ".so") == 0));
+    return namesFile ? name : folder + "/" + name + suffix;
+}
+
+}  // namespace modhost

@@ -1,0 +1,47 @@
+// A module library loaded the way the host application loads one: by path, with its generation
+// told apart by its exports.
+#pragma once
+
+#include "bandstack/ModuleRecord.h"
+#include "host/HostCallback.h"
+#include "host/ModuleProperties.h"
+#include "platform/SharedLibrary.h"
+#include "tapedeck/ModuleRecord.h"
+
+#include <string>
+
+namespace modhost {
+
+enum class Generation {
+    factoryExport,  // getModuleProperties and makeModule
+    entryPoint,     // main
+};
+
+using GetModulePropertiesExport = int32_t(MODULE_CDECL*)(int32_t index, host::ModuleProperties* properties);
+using MakeModuleExport = tapedeck::ModuleRecord*(MODULE_CDECL*)(int32_t index, int32_t selector,
+                                                                host::HostCallback callback, int32_t hostValue);
+using MainExport = bandstack::ModuleRecord*(MODULE_CDECL*)(host::HostCallback callback);
+
+class ModuleLibrary {
+public:
+    // Loads the library and finds its exports; false with `error` set when it is no module library.
+    bool load(const std::string& path, std::string& error);
+
+    const std::string& path() const { return libraryPath; }
+    Generation generation() const { return kind; }
+
+    GetModulePropertiesExport getModuleProperties = nullptr;
+    MakeModuleExport          makeModule = nullptr;
+    MainExport                entryMain = nullptr;
+
+private:
+    platform::SharedLibrary library;
+    std::string             libraryPath;
+    Generation              kind = Generation::factoryExport;
+};
+
+// The library file of a module by its short name ("tapedeck") in `folder`, or `name` unchanged when
+// it already names a file.
+std::string moduleLibraryPath(const std::string& name, const std::string& folder);
+
+}  // namespace modhost
