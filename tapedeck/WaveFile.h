@@ -67,6 +67,7 @@ private:
     bool skipChunk(int64_t bodyStart, int32_t size);
     int32_t checkFormat(uint32_t filled);
     uint16_t blockAlign() const;
+    bool hasFirstLoop() const;
 
     platform::FileHandle handle = platform::invalidFileHandle;
     int32_t state = 2;  // 2 while no file is open, 0 once parse has opened one
