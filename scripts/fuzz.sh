@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the WAVE reader's fuzz target with clang and runs it for FUZZ_SECONDS (default 300) on the
+# seed corpus. New inputs go to build/fuzz/corpus-wave, findings to build/fuzz/findings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-300}
+out=${FUZZ_DIR:-build/fuzz}
+mkdir -p "$out/corpus-wave" "$out/findings"
+
+clang++ -std=c++17 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
+  -fno-sanitize-recover=all -I. \
+  fuzz/wave_file_fuzz.cpp tapedeck/WaveFile.cpp platform/FilePosix.cpp \
+  -o "$out/wave_file_fuzz"
+
+"$out/wave_file_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  -artifact_prefix="$out/findings/" "${@}" "$out/corpus-wave" fuzz/corpus/wave
