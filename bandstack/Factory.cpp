@@ -1,0 +1,14 @@
+// The module type the bandstack library makes.
+#include "bandstack/EqualizerModule.h"
+#include "bandstack/Entry.h"
+
+#include <new>
+
+namespace bandstack {
+
+EntryModuleBase* createModule(host::HostCallback callback)
+{
+    return new (std::nothrow) EqualizerModule(callback);
+}
+
+}  // namespace bandstack
