@@ -132,12 +132,19 @@ int32_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* p
 {
     if (!record)
         return 0;
+    int32_t result;
     if (library.generation() == Generation::factoryExport) {
         auto* r = static_cast<tapedeck::ModuleRecord*>(record);
-        return r->dispatcher(r, opcode, index, value, ptr, opt);
+        result = r->dispatcher(r, opcode, index, value, ptr, opt);
+    } else {
+        auto* r = static_cast<bandstack::ModuleRecord*>(record);
+        result = r->dispatcher(r, opcode, index, value, ptr, opt);
     }
-    auto* r = static_cast<bandstack::ModuleRecord*>(record);
-    return r->dispatcher(r, opcode, index, value, ptr, opt);
+    if (opcode == 1) {  // the module destroyed itself: its record is gone
+        registry().erase(record);
+        record = nullptr;
+    }
+    return result;
 }
 
 void Instance::open()
@@ -147,10 +154,7 @@ void Instance::open()
 
 void Instance::close()
 {
-    void* closing = record;
     dispatch(1);
-    registry().erase(closing);
-    record = nullptr;
 }
 
 int32_t Instance::findPin(const std::string& name, int32_t direction) const

@@ -1,0 +1,7 @@
+#include "platform/StandardStreams.h"
+
+namespace platform {
+
+void useBinaryStandardOutput() {}
+
+}  // namespace platform
