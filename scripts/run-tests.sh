@@ -1,29 +1,49 @@
 #!/usr/bin/env bash
-# Configures, builds and tests each flavour in turn, then prints one line per flavour.
+# Everything `make test` runs: each flavour configured, built and tested with ctest, then the checks
+# that need more than one flavour or a tool around the build. One summary line per stage.
 set -u
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 mkdir -p out
 summary=()
 failed=0
-for preset in linux linux-san win32; do
-  log=out/test-$preset.log
-  echo "== $preset: configure and build"
-  if ! { cmake --preset "$preset" >"$log" 2>&1 && cmake --build --preset "$preset" -j "$jobs" >>"$log" 2>&1; }; then
-    tail -n 40 "$log"
-    summary+=("$preset: build failed (see $log)")
+passed_stages=0
+failed_stages=0
+
+# stage NAME LOG COMMAND...: runs the command with its output in LOG, records one summary line.
+stage() {
+  local name=$1 log=$2
+  shift 2
+  echo "== $name"
+  "$@" >"$log" 2>&1
+  local status=$?
+  local line
+  line=$(grep -E 'tests passed|[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ $status != 0 ]; then
     failed=1
-    continue
+    tail -n 60 "$log"
+    summary+=("$name: FAILED${line:+ ($line)} - see $log")
+    failed_stages=$((failed_stages + 1))
+  else
+    summary+=("$name: ${line:-ok}")
+    passed_stages=$((passed_stages + 1))
   fi
-  echo "== $preset: test"
-  ctest --preset "$preset" -j "$jobs" >>"$log" 2>&1
-  status=$?
-  grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|^The following|^\s+[0-9]+ - ' "$log"
-  line=$(grep -E 'tests passed|tests failed' "$log" | tail -n 1)
-  if [ "$status" != 0 ]; then failed=1; tail -n 80 "$log"; fi
-  summary+=("$preset: ${line:-no tests ran}")
+  return $status
+}
+
+build_and_test() {
+  local preset=$1
+  cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs" && ctest --preset "$preset" -j "$jobs"
+}
+
+for preset in linux linux-san win32; do
+  stage "$preset" "out/test-$preset.log" build_and_test "$preset"
 done
+
+stage "linux vs win32: modhost info" out/test-cross-info.log tests/cross/compare-info.sh build/linux build/win32
+
 echo
 echo "Summary"
 printf '  %s\n' "${summary[@]}"
+echo "stages: $passed_stages passed, $failed_stages failed"
 exit $failed
