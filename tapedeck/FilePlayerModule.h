@@ -2,6 +2,7 @@
 // that turns the inputs into a read position per sample.
 #pragma once
 
+#include "platform/FpuMode.h"
 #include "tapedeck/FileModuleBase.h"
 
 #include <cstdint>
@@ -15,7 +16,20 @@ public:
     FilePlayerModule(host::HostCallback callback, int32_t hostValue);
     ~FilePlayerModule() override;
 
+    // Opcode 0: installs the first routine, builds the plugs, takes the host's rate and block
+    // size, allocates the sample windows and takes a reference to the shared pitch table.
+    void open() override;
+    // A pin-status event: loads the file (pin 2) or turns the play direction (pin 7), then
+    // selects the process routine from the input statuses and reports the outputs as running.
+    void onPlugStateChange(Plug* plug) override;
     bool getPinProperties(int32_t index, host::PinDescription* description) override;
+
+    // The process routines the host calls through the record. Repeat Off plays inside the range
+    // and stops at its ends; Repeat On wraps. The static routine runs one of them and puts the
+    // module to sleep once it has been silent long enough.
+    static int32_t MODULE_CDECL processNoRepeat(void* object, int32_t bufferOffset, int32_t sampleCount);
+    static int32_t MODULE_CDECL processRepeat(void* object, int32_t bufferOffset, int32_t sampleCount);
+    static int32_t MODULE_CDECL processStatic(void* object, int32_t bufferOffset, int32_t sampleCount);
 
     enum Pin : int32_t {
         pinGate = 0,
@@ -38,19 +52,39 @@ public:
     };
 
     static constexpr int32_t fileNameSize = 300;
+    static constexpr int32_t windowFrames = 1024;
 
 private:
+    // The per-sample engine behind processNoRepeat (repeating false) and processRepeat.
+    template <bool repeating>
+    void play(int32_t bufferOffset, int32_t sampleCount);
+    // Without pin buffers, windows or pitch table the module cannot play: it writes silence.
+    bool canPlay() const;
+    void playSilence(int32_t bufferOffset, int32_t sampleCount);
+    void countSilentSample();
+
+    // The stereo frame at position p, interpolated, from the window; refills it from the file.
+    void fetchFrame(double p, float* left, float* right);
+    void refillForward(int32_t h, double f, float* left, float* right);
+    void refillBackward(int32_t h, double f, float* left, float* right);
+    void endOfData(int32_t h, float* left, float* right);
+
+    void loadFile();
+    void changeDirection();
+    void selectProcessRoutine();
+    void reportOutputs(int32_t status);
+
     // Pin variables, written by the host.
-    float* gateIn;
-    float* rewindIn;
-    float* filePosIn;
-    float* startAdjIn;
-    float* endAdjIn;
-    float* pitchIn;
-    float* outL;
-    float* outR;
-    float* filePosOut;
-    float* playLengthOut;
+    float* gateIn = nullptr;
+    float* rewindIn = nullptr;
+    float* filePosIn = nullptr;
+    float* startAdjIn = nullptr;
+    float* endAdjIn = nullptr;
+    float* pitchIn = nullptr;
+    float* outL = nullptr;
+    float* outR = nullptr;
+    float* filePosOut = nullptr;
+    float* playLengthOut = nullptr;
 
     // Playback engine.
     double  startFrame = 0.0;
@@ -74,7 +108,9 @@ private:
     double  rateRatio = 1.0;
     double  hostRate = 44100.0;
 
-    // Sample window.
+    // Sample window: slot j holds frame windowStart + j; positions in [windowStart, windowEnd)
+    // are served without reading, and the window never covers more than 1023 frames, so the
+    // partner slot of every covered frame lies inside the buffers.
     int32_t windowStart = 0;
     int32_t windowEnd = 0;
     float*  windowL = nullptr;
@@ -89,6 +125,16 @@ private:
     int16_t   repeat = 1;        // 0 Off, 1 On
     char      fileName[fileNameSize];
     uint32_t  fileNamePin;       // the host's; never read
+
+    // True while slot 1023 holds frame windowEnd, read from the file: only then may a forward
+    // refill at windowEnd keep that frame instead of reading it again.
+    bool seamHeld = false;
+    bool holdsPitchTable = false;
+
+    // Recorded at the latest open of any instance: the caller's settings, and the same with
+    // every exception masked and rounding toward zero, under which the engine runs.
+    static platform::FpuMode savedFpuMode;
+    static platform::FpuMode processingFpuMode;
 };
 
 }  // namespace tapedeck
