@@ -1,0 +1,49 @@
+// One second-order recursive section in direct form I, on float samples:
+//
+//   y[n] = nb0·x[n] + nb1·x[n-1] + nb2·x[n-2] − na1·y[n-1] − na2·y[n-2]
+//
+// Precision: every stored value (coefficient, state, intermediate of a design) is a float; each is
+// computed in double from float operands, left to right, and rounded once when it is stored. So a
+// product of two floats is exact before the sum it enters, and both builds give the same bits.
+#pragma once
+
+namespace bandstack {
+
+// A plain record: the owner embeds it, clears its state and designs it before the first tick.
+struct BiquadSection {
+    float a0, a1, a2;         // raw denominator, as the design left it (a0 is the normaliser)
+    float b0, b1, b2;         // raw numerator
+    float x1, x2;             // x[n-1], x[n-2]
+    float y1, y2;             // y[n-1], y[n-2]
+    float nb0, nb1, nb2;      // b / a0
+    float na1, na2;           // a / a0, with the cookbook's signs (the step subtracts them)
+};
+static_assert(sizeof(BiquadSection) == 15 * sizeof(float));
+
+// The state to silence; the coefficients stay.
+void clearState(BiquadSection& section);
+
+// One sample. The order of the sum is part of the result's bits: x[n-2] and x[n] first.
+inline float tick(BiquadSection& s, float x)
+{
+    const double sum = double(s.nb2) * s.x2 + double(s.nb0) * x + double(s.nb1) * s.x1
+                       - double(s.na1) * s.y1 - double(s.na2) * s.y2;
+    const float y = float(sum);
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+// The normalised coefficients from the raw ones. No check for a0 = 0.
+void normalize(BiquadSection& section);
+
+// The designs replace all coefficients and leave the state alone, so a redesign between two ticks
+// continues from the present state. Frequency is limited to [1, rate/2] and the shape (slope S or
+// bandwidth) to [0.0001, 1]; not-a-number frequency or shape takes the lower limit.
+void designLowShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate);
+void designPeak(BiquadSection& section, float frequency, float gainDb, float bandwidth, float sampleRate);
+void designHighShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate);
+
+}  // namespace bandstack
