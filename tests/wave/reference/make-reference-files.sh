@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes the reader's reference files in OUT: WAVE files written by libsndfile and by sox, each with
+# libsndfile's reading of its samples (NAME.s32) and a line of OUT/manifest.txt:
+#   NAME.wav frames channels bits rate loopStart loopEnd
+# Usage: make-reference-files.sh OUT WRITER_SOURCE [WRITER_PROGRAM]
+# Without WRITER_PROGRAM (the win32 flavour) the writer is compiled here with the host compiler.
+set -euo pipefail
+out=$1
+source=$2
+writer=${3:-}
+
+rm -rf "$out"
+mkdir -p "$out"
+if [ -z "$writer" ]; then
+  writer=$out/reference-writer
+  c++ -std=c++17 -O1 -o "$writer" "$source" $(pkg-config --cflags --libs sndfile)
+fi
+
+"$writer" write "$out"
+
+# sox: several rates, both widths, both channel counts; -R keeps the noise the same on every run.
+for format in "8000 16 1" "11025 16 2" "22050 24 1" "44100 24 2" "48000 16 2" "96000 24 2" "192000 16 1"; do
+  read -r rate bits channels <<<"$format"
+  sox -V1 -R -n -r "$rate" -b "$bits" -c "$channels" -e signed-integer "$out/sox-$rate-$bits-$channels.wav" \
+    synth 0.05 whitenoise vol 0.9
+done
+
+: >"$out/manifest.tmp"
+for wav in "$out"/*.wav; do
+  name=$(basename "$wav")
+  echo "$name $("$writer" dump "$wav" "${wav%.wav}.s32")" >>"$out/manifest.tmp"
+done
+mv "$out/manifest.tmp" "$out/manifest.txt"
