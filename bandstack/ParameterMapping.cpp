@@ -12,8 +12,18 @@ constexpr float gainHighest = 2.4f;     // 0x4019999A
 
 }  // namespace
 
+// The branch-free form loses the limit once |a| dwarfs the range: a gain pin at 1e9 came out as
+// 0 dB, and an infinite one as a non-number that poisoned its band for good. Values farther than
+// the range's own width outside it are therefore first brought to that distance, where the form
+// still gives the limit up to rounding; everything nearer keeps its bits.
 float clampBetween(float a, float lo, float hi)
 {
+    const float span = float(double(hi) - lo);
+    const float below = float(double(lo) - span), above = float(double(hi) + span);
+    if (a < below)
+        a = below;
+    else if (a > above)
+        a = above;
     const float d1 = roundedAbs(float(double(a) - lo));
     const float d2 = roundedAbs(float(double(a) - hi));
     const float s = float((double(lo) + hi) + d1);

@@ -4,8 +4,9 @@
 
 namespace bandstack {
 
-// Limits a to [lo, hi] without a branch: ((lo + hi) + |a − lo| − |a − hi|) / 2. Inside the range
-// the result is a only up to a few units of float rounding.
+// Limits a to [lo, hi] as ((lo + hi) + |a − lo| − |a − hi|) / 2. Inside the range
+// the result is a only up to a few units of float rounding; outside it is the nearer limit up to
+// the same rounding, however far outside (infinities included).
 float clampBetween(float a, float lo, float hi);
 
 // 1 V per octave, 5 V at 440 Hz, limited to [20, rate]: the designs hold it at rate / 2.
