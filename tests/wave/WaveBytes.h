@@ -115,7 +115,9 @@ inline Bytes samples24(std::initializer_list<int32_t> values)
     Bytes out;
     for (const int32_t v : values) {
         const uint32_t u = static_cast<uint32_t>(v);
-        out.insert(out.end(), {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16)});
+        out.push_back(static_cast<uint8_t>(u));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+        out.push_back(static_cast<uint8_t>(u >> 16));
     }
     return out;
 }
