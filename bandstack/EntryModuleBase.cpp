@@ -247,8 +247,8 @@ bool EntryModuleBase::scheduleCall(uint32_t clock, DeferredCall::Operation opera
     auto* call = new (std::nothrow) DeferredCall{this, operation};
     if (call == nullptr)
         return false;
-    auto* queued = new (std::nothrow) QueuedEvent{clock,  host::eventDeferredCall, 0, 0, reinterpret_cast<uintptr_t>(call),
-                                                  call, nullptr};
+    auto* queued = new (std::nothrow)
+        QueuedEvent{clock, host::eventDeferredCall, 0, 0, reinterpret_cast<uintptr_t>(call), call, nullptr};
     if (queued == nullptr) {
         delete call;
         return false;

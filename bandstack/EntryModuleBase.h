@@ -98,7 +98,7 @@ public:
     // routine call, of the event during its handling.
     uint32_t getSampleClock() const { return sampleClock; }
 
-    ModuleRecord*       moduleRecord() { return &record; }
+    ModuleRecord*     moduleRecord() { return &record; }
     const EventQueue&   queuedEvents() const { return eventQueue; }
 
 private:

@@ -64,7 +64,8 @@ float Plug::currentSample()
     const float* const buffer = variable != nullptr ? *static_cast<float* const*>(variable) : nullptr;
     if (buffer == nullptr)
         return 0.0f;
-    const uint32_t bufferClock = static_cast<uint32_t>(owner->hostRequest(host::HostOpcode::getPinClock, index, 0, nullptr));
+    const uint32_t bufferClock =
+        static_cast<uint32_t>(owner->hostRequest(host::HostOpcode::getPinClock, index, 0, nullptr));
     // The host's buffers hold one block; a clock naming a sample outside it is not to be trusted.
     const uint32_t position = owner->getSampleClock() - bufferClock;
     const int32_t  blockSize = owner->getBlockSize();
