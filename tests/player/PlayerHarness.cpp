@@ -1,0 +1,78 @@
+#include "PlayerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace playertest {
+
+const modhost::ModuleLibrary& tapedeckLibrary()
+{
+    static modhost::ModuleLibrary library;
+    static bool loaded = false;
+    if (!loaded) {
+        std::string error;
+        if (!library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR), error)) {
+            ADD_FAILURE() << error;
+            std::abort();
+        }
+        loaded = true;
+    }
+    return library;
+}
+
+Player::Player(const modhost::ModuleLibrary& library, bool repeat, modhost::InstanceOptions options)
+    : blockSize(options.blockSize)
+{
+    std::string error;
+    instance = modhost::Instance::create(library, options, error);
+    if (!instance) {
+        ADD_FAILURE() << error;
+        std::abort();
+    }
+    instance->open();
+    set(repeatPin, repeat ? 1 : 0);
+    instance->announce(gatePin, 2);
+}
+
+std::vector<Outputs> Player::run(int32_t count, const std::function<Inputs(int32_t)>& inputs, int32_t block)
+{
+    if (block <= 0)
+        block = blockSize;
+    std::vector<Outputs> outputs;
+    outputs.reserve(static_cast<size_t>(count));
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = std::min(block, count - done);
+        for (int32_t i = 0; i < n; ++i) {
+            const Inputs in = inputs(done + i);
+            instance->buffer(gatePin)[i] = in.gate;
+            instance->buffer(rewindPin)[i] = in.rewind;
+            instance->buffer(filePosPin)[i] = in.filePos;
+            instance->buffer(startAdjPin)[i] = in.startAdj;
+            instance->buffer(endAdjPin)[i] = in.endAdj;
+            instance->buffer(pitchPin)[i] = in.pitch;
+        }
+        instance->process(0, n);
+        for (int32_t i = 0; i < n; ++i)
+            outputs.push_back(Outputs{instance->buffer(outLPin)[i], instance->buffer(outRPin)[i],
+                                      instance->buffer(filePosOutPin)[i], instance->buffer(playLengthPin)[i]});
+        done += n;
+    }
+    return outputs;
+}
+
+std::vector<Outputs> Player::run(int32_t count, const Inputs& inputs, int32_t block)
+{
+    return run(count, [&](int32_t) { return inputs; }, block);
+}
+
+std::vector<float> lefts(const std::vector<Outputs>& outputs)
+{
+    std::vector<float> values;
+    for (const Outputs& o : outputs)
+        values.push_back(o.left);
+    return values;
+}
+
+}  // namespace playertest
