@@ -9,11 +9,13 @@ constexpr float twoPi = 6.2831855f;          // 0x40C90FDB
 constexpr float quarterLn2 = 0.1732868f;     // 0x3E317218: a bandwidth here is half as many octaves
 constexpr float shapeLowest = 0.0001f;
 constexpr float shapeHighest = 1.0f;
-// The largest x whose hyperbolic sine still fits a float. Near half the sample rate sin w0 goes to
-// 0 and the peaking design's sinh argument grows without bound; beyond this it would make alpha
-// infinite and every normalised coefficient a non-number. Held here, alpha stays finite and the
-// design is unchanged wherever it was finite before.
-constexpr float sinhArgumentLimit = 89.415985f;  // 0x42B2D4FC
+// The highest frequency a design takes, as a fraction of the rate. At half the rate itself w0
+// rounds to just above pi: the shelves' poles then lie outside the unit circle and the peak's
+// hyperbolic sine overflows to non-numbers; in the last few hertz below it the rounded
+// coefficients still put the shelves' poles on or outside the circle, and a section once
+// overflowed keeps its non-numbers. Up to 0.49 of the rate every design here is stable, so the
+// frequency is held there; nothing below changes.
+constexpr double highestFrequencyRatio = 0.49;
 
 // What all three designs compute first from their arguments.
 struct Preamble {
@@ -26,7 +28,7 @@ Preamble preamble(float frequency, float gainDb, float shape, float sampleRate)
     if (!(f >= 1.0f)) {
         f = 1.0f;
     } else {
-        const float h = float(double(sampleRate) / 2.0);
+        const float h = float(double(sampleRate) * highestFrequencyRatio);
         if (f > h)
             f = h;
     }
@@ -117,13 +119,7 @@ void designPeak(BiquadSection& s, float frequency, float gainDb, float bandwidth
 {
     const Preamble p = preamble(frequency, gainDb, bandwidth, sampleRate);
     const float A = p.A, BW = p.shape;
-    float x = float(double(BW) * p.w0 * quarterLn2 / p.sn);
-    // x takes the sign of sin w0, which at exactly half the rate is a tiny negative number; alpha
-    // below is positive either way.
-    if (x > sinhArgumentLimit)
-        x = sinhArgumentLimit;
-    else if (x < -sinhArgumentLimit)
-        x = -sinhArgumentLimit;
+    const float x = float(double(BW) * p.w0 * quarterLn2 / p.sn);
     const float alpha = float(double(roundedSinh(x)) * p.sn);
     const float aA = float(double(alpha) * A);
     const float aDA = float(double(alpha) / A);

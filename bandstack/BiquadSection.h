@@ -40,8 +40,9 @@ inline float tick(BiquadSection& s, float x)
 void normalize(BiquadSection& section);
 
 // The designs replace all coefficients and leave the state alone, so a redesign between two ticks
-// continues from the present state. Frequency is limited to [1, rate/2] and the shape (slope S or
-// bandwidth) to [0.0001, 1]; not-a-number frequency or shape takes the lower limit.
+// continues from the present state. Frequency is limited to [1, 0.49 × rate] (a little below half
+// the rate, where the sections stop being stable) and the shape (slope S or bandwidth) to
+// [0.0001, 1]; not-a-number frequency or shape takes the lower limit.
 void designLowShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate);
 void designPeak(BiquadSection& section, float frequency, float gainDb, float bandwidth, float sampleRate);
 void designHighShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate);

@@ -133,7 +133,8 @@ TEST(BiquadSectionDesign, FrequencyAndShapeAreLimitedBeforeTheDesign)
     const LimitCase cases[] = {
         {Kind::lowShelf, 0.5f, 0.5f, 1.0f, 0.5f},        {Kind::peak, 0.5f, 0.5f, 1.0f, 0.5f},
         {Kind::highShelf, -100.0f, 0.5f, 1.0f, 0.5f},    {Kind::lowShelf, nan, 0.5f, 1.0f, 0.5f},
-        {Kind::lowShelf, 30000.0f, 0.5f, 22050.0f, 0.5f}, {Kind::highShelf, 1e9f, 0.5f, 22050.0f, 0.5f},
+        {Kind::lowShelf, 30000.0f, 0.5f, 21609.0f, 0.5f}, {Kind::highShelf, 1e9f, 0.5f, 21609.0f, 0.5f},
+        {Kind::peak, 22050.0f, 0.5f, 21609.0f, 0.5f},
         {Kind::lowShelf, 500.0f, 0.0f, 500.0f, 0.0001f}, {Kind::highShelf, 500.0f, -1.0f, 500.0f, 0.0001f},
         {Kind::lowShelf, 500.0f, 2.0f, 500.0f, 1.0f},    {Kind::highShelf, 500.0f, nan, 500.0f, 0.0001f},
         {Kind::peak, 500.0f, 3.0f, 500.0f, 1.0f},        {Kind::peak, 500.0f, 3.996f, 500.0f, 1.0f},
@@ -147,48 +148,44 @@ TEST(BiquadSectionDesign, FrequencyAndShapeAreLimitedBeforeTheDesign)
     }
 }
 
-TEST(BiquadSectionDesign, ShelvesAtHalfTheRateStayFinite)
+// Near half the rate the rounded coefficients put the poles on or outside the unit circle (and the
+// peak's sinh overflows), so every design holds its frequency at 0.49 of the rate. Held there,
+// each stays bounded on a million samples of noise, for every gain and shape.
+TEST(BiquadSectionDesign, FrequenciesFromJustBelowHalfTheRateOnAreHeldWhereTheDesignIsStable)
 {
-    for (float rate : {8000.0f, 44100.0f, 192000.0f})
-        for (float gain : {-24.0f, 24.0f}) {
-            EXPECT_TRUE(finite(designed(Kind::lowShelf, rate / 2, gain, 1.0f, rate)));
-            EXPECT_TRUE(finite(designed(Kind::highShelf, rate / 2, gain, 0.0001f, rate)));
-        }
-}
-
-// The hyperbolic sine of the peaking design overflows near half the rate; held at its limit the
-// design stays finite and stable up to and including half the rate, for every bandwidth.
-TEST(BiquadSectionDesign, PeakNearHalfTheRateStaysFiniteAndStable)
-{
-    for (float rate : {8000.0f, 44100.0f, 48000.0f, 192000.0f}) {
-        for (float bandwidth : {0.0001f, 0.1f, 1.0f}) {
-            for (float below : {0.0f, 0.001f, 1.0f, 10.0f, 50.0f}) {
-                for (float gain : {-24.0f, 0.0f, 24.0f}) {
-                    BiquadSection s = designed(Kind::peak, rate / 2 - below, gain, bandwidth, rate);
-                    ASSERT_TRUE(finite(s)) << rate << ' ' << bandwidth << ' ' << below << ' ' << gain;
+    for (float rate : {8000.0f, 44100.0f, 192000.0f}) {
+        const float hold = float(rate * 0.49);
+        for (Kind kind : {Kind::lowShelf, Kind::peak, Kind::highShelf}) {
+            for (float shape : {0.0001f, 0.5f, 1.0f}) {
+                for (float gain : {-24.0f, 24.0f}) {
+                    BiquadSection s = designed(kind, hold, gain, shape, rate);
+                    for (float f : {std::nextafter(hold, 1e30f), rate / 2 - 1, rate / 2, rate})
+                        EXPECT_TRUE(sameCoefficients(designed(kind, f, gain, shape, rate), s)) << f;
                     bandstack::clearState(s);
-                    float peakOut = 0.0f;
+                    float largest = 0.0f;
                     uint32_t noise = 1;
-                    for (int n = 0; n < 20000; ++n) {
+                    for (int n = 0; n < 1000000; ++n) {
                         noise = noise * 1664525u + 1013904223u;
                         const float x = float(int32_t(noise)) * (0.5f / 2147483648.0f);
-                        peakOut = std::max(peakOut, std::fabs(bandstack::tick(s, x)));
+                        largest = std::max(largest, std::fabs(bandstack::tick(s, x)));
                     }
-                    EXPECT_LT(peakOut, 100.0f) << rate << ' ' << bandwidth << ' ' << below << ' ' << gain;
+                    EXPECT_LT(largest, 100.0f) << int(kind) << ' ' << rate << ' ' << shape << ' ' << gain;
                 }
             }
         }
     }
 }
 
-TEST(BiquadSectionDesign, PeakBelowTheOverflowIsTheUnheldDesign)
+TEST(BiquadSectionDesign, JustBelowTheHoldTheDesignFollowsTheFormulas)
 {
-    // 1 kHz below half of 44.1 kHz with a bandwidth of 1: the formulas are finite there.
-    const float rate = 44100, f = 21050, bandwidth = 1, gain = 12;
-    const BiquadSection s = designed(Kind::peak, f, gain, bandwidth, rate);
-    const cookbook::Coefficients reference = cookbook::design(Kind::peak, f, gain, bandwidth, rate);
-    for (double probe : {1000.0, 15000.0, 20000.0, 21050.0})
-        EXPECT_NEAR(cookbook::magnitudeDb(s, probe, rate), cookbook::magnitudeDb(reference, probe, rate), 0.05);
+    const float rate = 44100, gain = 12;
+    for (Kind kind : {Kind::lowShelf, Kind::peak, Kind::highShelf}) {
+        const float f = 21600;
+        const BiquadSection s = designed(kind, f, gain, 1.0f, rate);
+        const cookbook::Coefficients reference = cookbook::design(kind, f, gain, 1.0f, rate);
+        for (double probe : {1000.0, 15000.0, 20000.0, 21600.0})
+            EXPECT_NEAR(cookbook::magnitudeDb(s, probe, rate), cookbook::magnitudeDb(reference, probe, rate), 0.05);
+    }
 }
 
 TEST(BiquadSectionDesign, RedesignKeepsTheStateAndClearStateKeepsTheCoefficients)

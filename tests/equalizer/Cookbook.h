@@ -1,5 +1,5 @@
 // An independent double-precision statement of the three designs: the Audio EQ Cookbook formulas
-// as published, with the equalizer's own changes (frequency limited to [1, rate/2], shape limited
+// as published, with the equalizer's own changes (frequency limited to [1, 0.49 × rate], shape limited
 // to [0.0001, 1], and a peaking bandwidth that counts half as many octaves), plus the tools to
 // measure a section's response.
 #pragma once
@@ -24,7 +24,7 @@ enum class Kind { lowShelf, peak, highShelf };
 
 inline Coefficients design(Kind kind, double f, double gainDb, double shape, double rate)
 {
-    f = std::clamp(f, 1.0, rate / 2.0);
+    f = std::clamp(f, 1.0, double(float(rate * 0.49)));
     shape = std::clamp(shape, 0.0001, 1.0);
     const double A = std::pow(10.0, gainDb / 40.0);
     const double w0 = 2.0 * pi * f / rate;

@@ -1,0 +1,58 @@
+// The five-band equalizer: a low shelf, three peaks and a high shelf in series on one input, each
+// band with frequency, shape and gain pins. Control pins are sampled once per processing call, at
+// its first sample, and a band is redesigned only when one of its pins changed.
+#pragma once
+
+#include "bandstack/BiquadSection.h"
+#include "bandstack/EntryModuleBase.h"
+#include "bandstack/SectionChain.h"
+
+#include <cstdint>
+
+namespace bandstack {
+
+class EqualizerModule : public EntryModuleBase {
+public:
+    static constexpr int32_t pinCount = 17;
+    static constexpr int32_t inputPin = 0;
+    static constexpr int32_t outputPin = 16;
+
+    explicit EqualizerModule(host::HostCallback callback);
+
+    // After every pin update: the output's status is the largest of the sixteen inputs' statuses,
+    // reported at the current sample clock whether it changed or not.
+    int32_t onPlugStateChange(Plug* plug) override;
+    // Opcode 0: builds the plugs, takes the sample rate for good (until the next open), silences
+    // the sections and designs every band from its initial settings.
+    void open() override;
+    bool getModuleInfo(host::ModuleProperties* properties) override;
+    bool getPinProperties(int32_t index, host::PinDescription* description) override;
+
+    // The process routine: `sampleCount` samples from `bufferOffset` of every pin buffer.
+    virtual void processAudio(int32_t bufferOffset, int32_t sampleCount);
+
+private:
+    // What a band's last design used (Hz, slope or octaves, dB).
+    struct BandSettings {
+        float frequency;
+        float shape;
+        float gainDb;
+    };
+    // The raw pin values the settings were last computed from.
+    struct BandPinValues {
+        float frequencyPin;
+        float shapePin;
+        float gainPin;
+    };
+
+    void updateBands(int32_t bufferOffset);
+    void designBand(int32_t band);
+
+    float*        pinBuffer[pinCount];  // written by the host: each pin's float sample buffer
+    BiquadSection sections[chainLength];
+    BandSettings  settings[chainLength];
+    BandPinValues lastPinValues[chainLength];
+    float         designSampleRate;
+};
+
+}  // namespace bandstack

@@ -1,0 +1,420 @@
+// The equalizer through its real entry `main`, driven by the host library as the host drives it.
+#include "bandstack/ParameterMapping.h"
+#include "bandstack/SectionChain.h"
+#include "host/HostCallback.h"
+#include "modhost/lib/Instance.h"
+#include "modhost/lib/ModuleDescription.h"
+#include "modhost/lib/ModuleLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace bandstack;
+
+constexpr int32_t blockSize = 256;
+constexpr int32_t outputPin = 16;
+
+int32_t cutPin(int band) { return 1 + 3 * band; }
+int32_t shapePin(int band) { return 2 + 3 * band; }
+int32_t gainPin(int band) { return 3 + 3 * band; }
+
+// What the equalizer should be doing: each band's settings as the pins last set them, designed
+// with the same sections, run through the plain chain. The module's output must match it bit
+// for bit.
+class Model {
+public:
+    explicit Model(float rate) : rate(rate)
+    {
+        const float initialCut[chainLength] = {0.3f, 0.4f, 0.4f, 0.4f, 0.6f};
+        const float initialShape[chainLength] = {0.8f, 0.3f, 0.3f, 0.3f, 0.8f};
+        for (int k = 0; k < chainLength; ++k) {
+            clearState(sections[k]);
+            frequency[k] = pinToFrequency(initialCut[k], rate);
+            shape[k] = isShelf(k) ? pinToSlope(initialShape[k]) : pinToBandwidth(initialShape[k]);
+            gainDb[k] = 0.0f;
+            design(k);
+        }
+    }
+    void setCut(int k, float v) { frequency[k] = pinToFrequency(v, rate), design(k); }
+    void setShape(int k, float v) { shape[k] = isShelf(k) ? pinToSlope(v) : pinToBandwidth(v), design(k); }
+    void setGain(int k, float v) { gainDb[k] = pinToGain(v), design(k); }
+    void run(const float* in, float* out, int32_t count) { runChainInOrder(sections, in, out, count); }
+
+private:
+    static bool isShelf(int k) { return k == 0 || k == chainLength - 1; }
+    void design(int k)
+    {
+        if (k == 0)
+            designLowShelf(sections[k], frequency[k], gainDb[k], shape[k], rate);
+        else if (k == chainLength - 1)
+            designHighShelf(sections[k], frequency[k], gainDb[k], shape[k], rate);
+        else
+            designPeak(sections[k], frequency[k], gainDb[k], shape[k], rate);
+    }
+
+    float         rate;
+    BiquadSection sections[chainLength];
+    float         frequency[chainLength], shape[chainLength], gainDb[chainLength];
+};
+
+class Equalizer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR), error)) << error;
+        ASSERT_EQ(library.generation(), modhost::Generation::entryPoint);
+    }
+
+    std::unique_ptr<modhost::Instance> makeOpened(float rate = 44100.0f)
+    {
+        std::string error;
+        modhost::InstanceOptions options;
+        options.sampleRate = rate;
+        options.blockSize = blockSize;
+        options.startClock = 5000;
+        auto instance = modhost::Instance::create(library, options, error);
+        EXPECT_NE(instance, nullptr) << error;
+        if (instance)
+            instance->open();
+        return instance;
+    }
+
+    // Sets a control pin's whole buffer to one value.
+    static void setPin(modhost::Instance& eq, int32_t pin, float value)
+    {
+        std::fill(eq.buffer(pin), eq.buffer(pin) + blockSize, value);
+    }
+
+    // Fills the input with noise, processes one block and checks the output against the model.
+    void expectBlockMatches(modhost::Instance& eq, Model& model, const char* what)
+    {
+        std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+        for (int32_t i = 0; i < blockSize; ++i)
+            eq.buffer(0)[i] = sample(random);
+        std::vector<float> expected(blockSize);
+        model.run(eq.buffer(0), expected.data(), blockSize);
+        eq.process(0, blockSize);
+        EXPECT_EQ(std::memcmp(eq.buffer(outputPin), expected.data(), sizeof(float) * blockSize), 0) << what;
+        EXPECT_TRUE(eq.guardsIntact());
+    }
+
+    modhost::ModuleLibrary library;
+    std::mt19937           random{99};
+};
+
+TEST_F(Equalizer, DescribesItselfAndItsSeventeenSignalPins)
+{
+    modhost::ModuleDescription description;
+    std::string error;
+    ASSERT_TRUE(modhost::describeModule(library, description, error)) << error;
+    EXPECT_EQ(description.id, "B-Bandrill5");
+    EXPECT_EQ(description.name, "Brimmelgast Bandrill 5");
+    const std::string& about = description.about;
+    const size_t first = about.find('\n'), second = about.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(about.find('\n', second + 1), std::string::npos);
+    EXPECT_EQ(about.substr(first + 1, second - first - 1), "Version 0.90");
+
+    struct Row {
+        const char* name;
+        int32_t     direction;
+        const char* defaultText;
+        const char* extraText;
+    };
+    const char* range = "24,-24,24,-24";
+    const Row rows[] = {
+        {"Input", 0, "0", ""},         {"Low Cut", 0, "4", ""},      {"Low Slope", 0, "3", ""},
+        {"Low Gain", 0, "0", range},   {"Mid-Lo Cut", 0, "4", ""},   {"Mid-Lo BW", 0, "3", ""},
+        {"Mid-Lo Gain", 0, "0", range}, {"Mid Cut", 0, "4", ""},     {"Mid BW", 0, "3", ""},
+        {"Mid Gain", 0, "0", range},   {"Mid-Hi Cut", 0, "4", ""},   {"Mid-Hi BW", 0, "3", ""},
+        {"Mid-Hi Gain", 0, "0", range}, {"Hi Cut", 0, "4", ""},      {"Hi Slope", 0, "3", ""},
+        {"Hi Gain", 0, "0", range},    {"Output", 1, "", ""},
+    };
+    ASSERT_EQ(description.pins.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const modhost::PinInfo& pin = description.pins[i];
+        EXPECT_EQ(pin.name, rows[i].name);
+        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
+        EXPECT_EQ(pin.datatype, host::datatypeSignal) << pin.name;
+        EXPECT_EQ(pin.defaultText, rows[i].defaultText) << pin.name;
+        EXPECT_EQ(pin.extraText, rows[i].extraText) << pin.name;
+    }
+}
+
+TEST_F(Equalizer, WritesOnlyThePinFieldsItOwnsAndNothingBeyondPin16)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    for (size_t i = 0; i < eq->pins().size(); ++i) {  // one variable of its own per pin
+        ASSERT_NE(eq->pins()[i].variable, nullptr);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(eq->pins()[i].variable, eq->pins()[j].variable);
+    }
+    const char* mark = "caller's";
+    for (int32_t index : {-1, 17, 1000}) {
+        host::PinDescription description{&description, 7, 7, mark, mark, mark, 7};
+        const host::PinDescription before = description;
+        EXPECT_EQ(eq->dispatch(6, index, 0, &description), 0);
+        EXPECT_EQ(std::memcmp(&description, &before, sizeof before), 0) << index;
+    }
+    host::PinDescription output{nullptr, 7, 7, mark, mark, mark, 0x1234};
+    EXPECT_EQ(eq->dispatch(6, outputPin, 0, &output), 1);
+    EXPECT_EQ(output.defaultText, mark);
+    EXPECT_EQ(output.extraText, mark);
+    EXPECT_EQ(output.flags, 0x1234u);
+    host::PinDescription cut{nullptr, 7, 7, mark, mark, mark, 0x1234};
+    EXPECT_EQ(eq->dispatch(6, cutPin(0), 0, &cut), 1);
+    EXPECT_EQ(cut.extraText, mark);
+    EXPECT_EQ(cut.flags, 0x1234u);
+}
+
+TEST_F(Equalizer, FirstCallWithEveryControlAtZeroUsesTheInitialSettingsAndPassesTheInputThrough)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    Model model(44100.0f);
+    expectBlockMatches(*eq, model, "all controls 0.0");
+    for (int32_t i = 0; i < blockSize; ++i)
+        EXPECT_NEAR(eq->buffer(outputPin)[i], eq->buffer(0)[i], 1e-6f);
+}
+
+TEST_F(Equalizer, ABandWithOnlySomePinsSetMixesThemWithItsInitialSettings)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    Model model(44100.0f);
+    setPin(*eq, gainPin(0), 1.2f);  // Low Gain 12 dB; its Cut and Slope stay at 110 Hz and 0.8
+    model.setGain(0, 1.2f);
+    setPin(*eq, shapePin(2), 0.1f);
+    model.setShape(2, 0.1f);
+    expectBlockMatches(*eq, model, "mixture");
+}
+
+TEST_F(Equalizer, EachPinChangeRedesignsItsOwnBandFromThePresentState)
+{
+    auto eq = makeOpened(48000.0f);
+    ASSERT_NE(eq, nullptr);
+    Model model(48000.0f);
+    std::uniform_real_distribution<float> cut(0.0f, 1.1f), shape(0.0f, 1.0f), gain(-2.4f, 2.4f);
+    expectBlockMatches(*eq, model, "before any change");
+    for (int step = 0; step < 60; ++step) {
+        const int band = step % chainLength;
+        switch (step / chainLength % 3) {
+        case 0: { const float v = cut(random); setPin(*eq, cutPin(band), v); model.setCut(band, v); break; }
+        case 1: { const float v = shape(random); setPin(*eq, shapePin(band), v); model.setShape(band, v); break; }
+        case 2: { const float v = gain(random); setPin(*eq, gainPin(band), v); model.setGain(band, v); break; }
+        }
+        expectBlockMatches(*eq, model, "after a change");
+        expectBlockMatches(*eq, model, "unchanged");
+    }
+}
+
+TEST_F(Equalizer, NotANumberAndNegativeZeroLeaveTheBandAsItIs)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    Model model(44100.0f);
+    setPin(*eq, gainPin(1), -0.0f);
+    setPin(*eq, cutPin(3), -0.0f);
+    expectBlockMatches(*eq, model, "-0.0 equals the remembered 0.0");
+    setPin(*eq, gainPin(1), 0.9f);
+    model.setGain(1, 0.9f);
+    expectBlockMatches(*eq, model, "a number again");
+    for (float nan : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()}) {
+        setPin(*eq, gainPin(1), nan);
+        setPin(*eq, cutPin(1), nan);
+        setPin(*eq, shapePin(4), nan);
+        expectBlockMatches(*eq, model, "not a number");
+    }
+    setPin(*eq, gainPin(1), 0.9f);  // the remembered value was never replaced by the non-number
+    setPin(*eq, cutPin(1), 0.0f);
+    setPin(*eq, shapePin(4), 0.0f);
+    expectBlockMatches(*eq, model, "back to the remembered values");
+}
+
+TEST_F(Equalizer, ControlsAreReadAtTheFirstSampleOfEachCall)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    Model model(44100.0f);
+    setPin(*eq, gainPin(2), 0.0f);
+    std::fill(eq->buffer(gainPin(2)) + 1, eq->buffer(gainPin(2)) + blockSize, 1.5f);
+    expectBlockMatches(*eq, model, "a change after the first sample waits");
+    eq->buffer(gainPin(2))[0] = 1.5f;
+    model.setGain(2, 1.5f);
+    expectBlockMatches(*eq, model, "seen at the next call's first sample");
+
+    // Pieces of a block: each call reads its own first sample.
+    const int32_t half = blockSize / 2;
+    std::fill(eq->buffer(gainPin(2)) + half, eq->buffer(gainPin(2)) + blockSize, -1.0f);
+    std::vector<float> expected(blockSize);
+    for (int32_t i = 0; i < blockSize; ++i)
+        eq->buffer(0)[i] = std::sin(0.05f * float(i));
+    model.run(eq->buffer(0), expected.data(), half);
+    model.setGain(2, -1.0f);
+    model.run(eq->buffer(0) + half, expected.data() + half, half);
+    eq->process(0, half);
+    eq->process(half, half);
+    EXPECT_EQ(std::memcmp(eq->buffer(outputPin), expected.data(), sizeof(float) * blockSize), 0);
+}
+
+TEST_F(Equalizer, SampleRateSetAfterOpenWaitsForTheNextOpen)
+{
+    auto eq = makeOpened(44100.0f);
+    ASSERT_NE(eq, nullptr);
+    eq->dispatch(2, 0, 0, nullptr, 8000.0f);
+    Model model(44100.0f);
+    setPin(*eq, cutPin(2), 0.8f);
+    setPin(*eq, gainPin(2), 1.8f);
+    model.setCut(2, 0.8f);
+    model.setGain(2, 1.8f);
+    expectBlockMatches(*eq, model, "still at 44.1 kHz");
+}
+
+TEST_F(Equalizer, AllGainsAtZeroPassTheInputThroughOnceDesigned)
+{
+    auto eq = makeOpened(96000.0f);
+    ASSERT_NE(eq, nullptr);
+    for (int band = 0; band < chainLength; ++band) {
+        setPin(*eq, cutPin(band), 0.1f + 0.2f * band);
+        setPin(*eq, shapePin(band), 0.05f + 0.2f * band);
+        setPin(*eq, gainPin(band), 0.7f);
+    }
+    eq->process(0, blockSize);
+    for (int band = 0; band < chainLength; ++band)
+        setPin(*eq, gainPin(band), 0.0f);
+    for (int block = 0; block < 40; ++block) {
+        for (int32_t i = 0; i < blockSize; ++i)
+            eq->buffer(0)[i] = 0.5f * std::sin(0.01f * float(block * blockSize + i));
+        eq->process(0, blockSize);
+        if (block < 20)
+            continue;  // the boosted state dies away first
+        for (int32_t i = 0; i < blockSize; ++i)
+            ASSERT_NEAR(eq->buffer(outputPin)[i], eq->buffer(0)[i], 1e-5f) << block << ' ' << i;
+    }
+}
+
+TEST_F(Equalizer, InputAndOutputMayShareOneBuffer)
+{
+    auto apart = makeOpened(), shared = makeOpened();
+    ASSERT_NE(apart, nullptr);
+    ASSERT_NE(shared, nullptr);
+    float* const common = shared->buffer(0);
+    std::memcpy(shared->pins()[outputPin].variable, &common, sizeof common);  // the host's choice
+    for (auto* eq : {apart.get(), shared.get()}) {
+        setPin(*eq, gainPin(1), 2.0f);
+        setPin(*eq, cutPin(4), 0.2f);
+        setPin(*eq, gainPin(4), -1.0f);
+    }
+    for (int block = 0; block < 4; ++block) {
+        for (int32_t i = 0; i < blockSize; ++i)
+            apart->buffer(0)[i] = common[i] = 0.3f * std::sin(0.2f * float(block * blockSize + i));
+        apart->process(0, blockSize);
+        shared->process(0, blockSize);
+        EXPECT_EQ(std::memcmp(apart->buffer(outputPin), common, sizeof(float) * blockSize), 0) << block;
+    }
+}
+
+TEST_F(Equalizer, TinyOutputsAreWrittenAsZero)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    setPin(*eq, 0, 1e-30f);
+    eq->process(0, blockSize);
+    for (int32_t i = 0; i < blockSize; ++i)
+        ASSERT_EQ(eq->buffer(outputPin)[i], 0.0f) << i;
+}
+
+TEST_F(Equalizer, EveryPeakHeldAtHalfTheRateStaysFiniteForAMillionSamples)
+{
+    for (float cut : {1.07f, 1.5f, 2.0f, 100.0f}) {
+        auto eq = makeOpened(44100.0f);
+        ASSERT_NE(eq, nullptr);
+        for (int band = 0; band < chainLength; ++band) {
+            setPin(*eq, cutPin(band), cut);
+            setPin(*eq, shapePin(band), 1.0f);
+            setPin(*eq, gainPin(band), band % 2 ? 2.4f : -2.4f);
+        }
+        std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+        float largest = 0.0f;
+        for (int block = 0; block < 1000000 / blockSize + 1; ++block) {
+            for (int32_t i = 0; i < blockSize; ++i)
+                eq->buffer(0)[i] = sample(random);
+            eq->process(0, blockSize);
+            for (int32_t i = 0; i < blockSize; ++i) {
+                const float y = eq->buffer(outputPin)[i];
+                ASSERT_TRUE(std::isfinite(y)) << cut << " block " << block;
+                largest = std::max(largest, std::fabs(y));
+            }
+        }
+        EXPECT_LT(largest, 1000.0f) << cut;
+    }
+}
+
+TEST_F(Equalizer, TheOutputReportsTheLargestInputStatusAtTheCurrentClock)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    auto reports = [&] {
+        std::vector<modhost::HostRequest> found;
+        for (const modhost::HostRequest& r : eq->requests())
+            if (r.opcode == int32_t(host::HostOpcode::setPinStatus))
+                found.push_back(r);
+        return found;
+    };
+    eq->clearRequests();
+    const uint32_t start = eq->sampleClock();
+    eq->announceAt(1, host::pinStatusStatic, 0, start + 10);
+    eq->announceAt(5, host::pinStatusRunning, 0, start + 10);
+    eq->announceAt(9, host::pinStatusChanged, 0, start + 20);
+    eq->announceAt(9, host::pinStatusStatic, 0, start + 30);
+    eq->process(0, blockSize);
+    const std::vector<modhost::HostRequest> sent = reports();
+    ASSERT_EQ(sent.size(), 4u);
+    const int32_t values[] = {0, 2, 2, 2};
+    const uint32_t clocks[] = {start + 10, start + 10, start + 20, start + 30};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].index, outputPin);
+        EXPECT_EQ(sent[i].value, values[i]) << i;
+        EXPECT_EQ(uint32_t(sent[i].ptr), clocks[i]) << i;
+    }
+    EXPECT_EQ(eq->outputStatus(outputPin), host::pinStatusRunning);
+
+    // Status 1 counts while it is being told, then reads 0 again.
+    eq->clearRequests();
+    eq->announce(5, host::pinStatusStatic);
+    eq->announce(0, host::pinStatusChanged);
+    eq->announce(15, host::pinStatusStatic);
+    eq->process(0, blockSize);
+    const std::vector<modhost::HostRequest> again = reports();
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].value, 0);
+    EXPECT_EQ(again[1].value, 1);
+    EXPECT_EQ(again[2].value, 0);
+}
+
+TEST_F(Equalizer, AnEmptyCallReadsNoControlAndWritesNothing)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    Model model(44100.0f);
+    setPin(*eq, gainPin(0), 2.0f);
+    setPin(*eq, outputPin, 7.0f);
+    auto* record = static_cast<bandstack::ModuleRecord*>(eq->moduleRecord());
+    record->process(record, blockSize, 0);  // just past the buffers: nothing may be read there
+    for (int32_t i = 0; i < blockSize; ++i)
+        ASSERT_EQ(eq->buffer(outputPin)[i], 7.0f);
+    model.setGain(0, 2.0f);
+    expectBlockMatches(*eq, model, "the change is seen by the next call");
+}
+
+}  // namespace
