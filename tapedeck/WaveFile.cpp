@@ -91,6 +91,7 @@ int32_t WaveFile::parse(const char* fileName)
         reader = nullptr;
     }
 
+    filePosition = -1;
     handle = platform::openSharedFile(fileName);
     if (handle == platform::invalidFileHandle)
         return parseOpenFailed;
@@ -171,7 +172,7 @@ int32_t WaveFile::parse(const char* fileName)
         }
     }
 
-    platform::seekFile(handle, dataStart);
+    filePosition = platform::seekFile(handle, dataStart);
     return result;
 }
 
@@ -232,7 +233,7 @@ uint16_t WaveFile::blockAlign() const
 int32_t WaveFile::countFrames()
 {
     if (state == 0) {
-        const int64_t resume = platform::tellFile(handle);
+        const int64_t resume = filePosition >= 0 ? filePosition : platform::tellFile(handle);
         int64_t offset = 12;
         bool failed = false;
         for (;;) {
@@ -254,7 +255,7 @@ int32_t WaveFile::countFrames()
             }
             offset = nextChunk(offset + 8, size);
         }
-        platform::seekFile(handle, resume);
+        filePosition = platform::seekFile(handle, resume);
         if (failed)
             return 0;
     }
@@ -291,7 +292,10 @@ int32_t WaveFile::seekFrame(int32_t frame)
         return -1;
     if (state != 0)
         return static_cast<int32_t>(position);
-    return static_cast<int32_t>(platform::seekFile(handle, position));
+    const int64_t reached = platform::seekFile(handle, position);
+    if (reached >= 0)
+        filePosition = reached;
+    return static_cast<int32_t>(reached);
 }
 
 int32_t WaveFile::readFrames(float* left, float* right, int32_t frames)
@@ -321,12 +325,14 @@ int32_t WaveFile::fillReadBuffer(int32_t frames)
         readBytes = static_cast<int32_t>(bytes);
     }
     uint32_t got = 0;
-    if (!platform::readFile(handle, readBuffer, static_cast<uint32_t>(readBytes), got))
+    if (!platform::readFile(handle, readBuffer, static_cast<uint32_t>(readBytes), got)) {
+        filePosition = -1;
         return 0;
-    const int64_t position = platform::tellFile(handle);
-    if (position < 0)
+    }
+    filePosition = filePosition >= 0 ? filePosition + got : platform::tellFile(handle);
+    if (filePosition < 0)
         return 0;
-    const int64_t beyond = position > dataEnd ? position - dataEnd : 0;
+    const int64_t beyond = filePosition > dataEnd ? filePosition - dataEnd : 0;
     const int64_t valid = static_cast<int64_t>(got) - beyond;
     return valid > 0 ? static_cast<int32_t>(valid) : 0;
 }
@@ -354,12 +360,23 @@ int32_t WaveFile::read16(float* left, float* right, int32_t frames)
 
 namespace {
 
-// Three bytes, least significant first, two's complement.
-int32_t sample24(const uint8_t* p)
+// A 24-bit sample is three bytes, least significant first, two's complement. Decoding it from the
+// 32-bit word that holds it and one neighbouring byte of the same buffer is much faster than
+// assembling bytes; the neighbour is shifted out.
+int32_t sampleWithNextByte(const uint8_t* p)
 {
-    const uint32_t raised = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                            static_cast<uint32_t>(p[2]) << 24;
-    return static_cast<int32_t>(raised) >> 8;
+    return static_cast<int32_t>(le32(p) << 8) >> 8;
+}
+
+int32_t sampleWithPreviousByte(const uint8_t* p)
+{
+    return static_cast<int32_t>(le32(p - 1)) >> 8;
+}
+
+int32_t sampleAlone(const uint8_t* p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                static_cast<uint32_t>(p[2]) << 24) >> 8;
 }
 
 }  // namespace
@@ -370,13 +387,18 @@ int32_t WaveFile::read24(float* left, float* right, int32_t frames)
     const int32_t count = fillReadBuffer(frames) / (stereo ? 6 : 3);
     const uint8_t* in = readBuffer;
     if (stereo) {
+        // Both neighbours lie inside the frame: the left sample's next byte, the right one's previous.
         for (int32_t n = 0; n < count; ++n, in += 6) {
-            left[n] = static_cast<float>(sample24(in)) * scale24;
-            right[n] = static_cast<float>(sample24(in + 3)) * scale24;
+            left[n] = static_cast<float>(sampleWithNextByte(in)) * scale24;
+            right[n] = static_cast<float>(sampleWithPreviousByte(in + 3)) * scale24;
         }
-    } else {
-        for (int32_t n = 0; n < count; ++n, in += 3) {
-            const float sample = static_cast<float>(sample24(in)) * scale24;
+    } else if (count > 0) {
+        // Only the first sample has no byte before it in the buffer.
+        const float first = static_cast<float>(sampleAlone(in)) * scale24;
+        left[0] = first;
+        right[0] = first;
+        for (int32_t n = 1; n < count; ++n) {
+            const float sample = static_cast<float>(sampleWithPreviousByte(in + 3 * n)) * scale24;
             left[n] = sample;
             right[n] = sample;
         }

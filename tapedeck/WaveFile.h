@@ -90,6 +90,10 @@ private:
     int64_t dataStart = 0;  // 64-bit: a data chunk may start or end beyond 2^31
     int64_t dataEnd = 0;
 
+    // The file position as this object last set or moved it, which saves asking the system after
+    // every read; -1 when unknown (after a failed read).
+    int64_t filePosition = -1;
+
     Reader reader = nullptr;
     uint8_t* readBuffer = nullptr;
     int32_t readBytes = 0;
