@@ -99,7 +99,7 @@ public:
     uint32_t getSampleClock() const { return sampleClock; }
 
     ModuleRecord*     moduleRecord() { return &record; }
-    const EventQueue    const EventQueue&   queuedEvents() const queuedEvents() const { return eventQueue; }
+    const EventQueue& queuedEvents() const { return eventQueue; }
 
 private:
     static int32_t MODULE_CDECL dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index,
