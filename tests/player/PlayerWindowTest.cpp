@@ -1,0 +1,334 @@
+// The sample window's reads as the file layer sees them, the shared pitch table, the file-name
+// buffer and the floating-point mode: the player built from its sources, with its files in memory.
+#include "MemoryFiles.h"
+#include "PlayerHarness.h"
+#include "WaveFixture.h"
+
+#include "platform/FpuMode.h"
+#include "tapedeck/FilePlayerModule.h"
+#include "tapedeck/PitchTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace playertest {
+namespace {
+
+tapedeck::ModuleRecord* MODULE_CDECL makeCoreModule(int32_t, int32_t, host::HostCallback callback, int32_t hostValue)
+{
+    return (new tapedeck::FilePlayerModule(callback, hostValue))->moduleRecord();
+}
+
+const modhost::ModuleLibrary& coreLibrary()
+{
+    static modhost::ModuleLibrary library;
+    library.makeModule = &makeCoreModule;
+    return library;
+}
+
+// A stereo 16-bit file in memory; returns its name.
+std::string memoryWave(const WaveSpec& spec)
+{
+    static int counter = 0;
+    const std::string name = "memory-" + std::to_string(++counter) + ".wav";
+    memoryfiles::add(name, waveBytes(spec));
+    return name;
+}
+
+// One file positioning followed by one read, in frames of a stereo 16-bit file.
+struct Refill {
+    int64_t  frame;
+    uint32_t frames;
+    bool operator==(const Refill& other) const { return frame == other.frame && frames == other.frames; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Refill& r)
+{
+    return out << "{" << r.frame << ", " << r.frames << "}";
+}
+
+std::vector<Refill> refills()
+{
+    std::vector<Refill> found;
+    const auto& log = memoryfiles::log();
+    for (size_t i = 0; i + 1 < log.size(); ++i) {
+        if (log[i].kind == memoryfiles::Call::seek && log[i + 1].kind == memoryfiles::Call::read)
+            found.push_back(Refill{(log[i].position - dataStart) / 4, log[i + 1].bytes / 4});
+    }
+    return found;
+}
+
+float rampLeft(int32_t frame, int32_t offset = 0)
+{
+    return sampleValue(frame + offset);
+}
+
+Inputs rewindAtStart(int32_t k, Inputs in = {})
+{
+    in.rewind = k == 0 ? 1.0f : 0.0f;
+    return in;
+}
+
+TEST(Window, ForwardPlayReadsFromFrameZeroAndRunsOnAtTheSeam)
+{
+    const int32_t frames = 3000;
+    const std::string name = memoryWave(rampWave(frames));
+    Player player(coreLibrary());
+    player.load(name);
+    memoryfiles::log().clear();
+    const auto out = player.run(frames + 200);
+    for (int32_t k = 0; k < frames; ++k)
+        ASSERT_EQ(out[k].left, rampLeft(k)) << "sample " << k;
+    for (int32_t k = frames; k < frames + 200; ++k)
+        ASSERT_EQ(out[k].left, 0.0f);
+    EXPECT_EQ(refills(), (std::vector<Refill>{{0, 1024}, {1024, 1023}, {2047, 1023}}));
+    EXPECT_EQ(memoryfiles::log().size(), 6u) << "no read at or past the end";
+    EXPECT_FLOAT_EQ(out[frames - 2].filePos, 1.0f);
+    EXPECT_FLOAT_EQ(out[frames + 100].filePos, frames / (frames - 1.0f)) << "the frame count stays";
+}
+
+TEST(Window, TheFirstFetchInterpolatesFromFrameZero)
+{
+    const std::string name = memoryWave(rampWave(3000, 1000, 22050));
+    Player player(coreLibrary());
+    player.load(name);
+    memoryfiles::log().clear();
+    const auto out = player.run(2);
+    const float a = rampLeft(0, 1000);
+    const float b = rampLeft(1, 1000);
+    EXPECT_EQ(out[0].left, a);
+    EXPECT_EQ(out[1].left, towardZero(a + 0.5 * (b - a)));
+    EXPECT_EQ(refills(), (std::vector<Refill>{{0, 1024}}));
+}
+
+TEST(Window, BackwardPlayReadsTheFramesUpToThePosition)
+{
+    const std::string name = memoryWave(rampWave(4001));
+    Player player(coreLibrary());
+    player.set(directionPin, 1);
+    player.load(name);
+    memoryfiles::log().clear();
+    Inputs to3000;
+    to3000.endAdj = 0.75f;
+    const auto out = player.run(3001, [&](int32_t k) { return rewindAtStart(k, to3000); });
+    for (int32_t k = 0; k <= 3000; ++k)
+        ASSERT_EQ(out[k].left, rampLeft(3000 - k)) << "sample " << k;
+    EXPECT_EQ(refills(), (std::vector<Refill>{{1978, 1024}, {955, 1023}, {0, 1023}}));
+}
+
+TEST(Window, BackwardFetchAtAFractionReadsFromFrameZero)
+{
+    const std::string name = memoryWave(rampWave(4097, 1000));
+    Player player(coreLibrary());
+    player.set(directionPin, 1);
+    player.load(name);
+    memoryfiles::log().clear();
+    Inputs at;
+    at.endAdj = 41.0f / 16384.0f;  // frame 10.25
+    const auto out = player.run(1, [&](int32_t k) { return rewindAtStart(k, at); });
+    const float a = rampLeft(10, 1000);
+    const float b = rampLeft(11, 1000);
+    EXPECT_EQ(out[0].left, towardZero(a + 0.25 * (b - a)));
+    EXPECT_EQ(refills(), (std::vector<Refill>{{0, 1024}}));
+}
+
+TEST(Window, PositionsOutsideTheFileAreSilentWithoutReading)
+{
+    WaveSpec spec = rampWave(2000, 100);
+    spec.withLoop = true;
+    spec.loopStart = 0;
+    spec.loopEnd = 2500;  // beyond the data
+    const std::string name = memoryWave(spec);
+    Player player(coreLibrary(), true);
+    player.set(useFileLoopPin, 1);
+    player.load(name);
+    player.run(1990);
+    memoryfiles::log().clear();
+    const auto out = player.run(400);
+    for (int32_t k = 10; k < 400; ++k)
+        ASSERT_EQ(out[k].left, 0.0f) << "sample " << k;
+    EXPECT_TRUE(memoryfiles::log().empty());
+
+    // File Pos moves the position 19.99 frames before the file; Repeat On plays on from there.
+    Inputs before;
+    before.filePos = -0.01f;
+    const auto early = player.run(20, before);
+    for (const Outputs& o : early)
+        ASSERT_EQ(o.left, 0.0f);
+    EXPECT_TRUE(memoryfiles::log().empty());
+}
+
+TEST(Window, AFileShorterThanItsHeaderEndsWhereItsDataEnds)
+{
+    WaveSpec spec = rampWave(3000);
+    spec.claimedExtraFrames = 500;
+    const std::string name = memoryWave(spec);
+    Player player(coreLibrary());
+    player.load(name);
+    memoryfiles::log().clear();
+    const auto out = player.run(3100);
+    for (int32_t k = 0; k < 3000; ++k)
+        ASSERT_EQ(out[k].left, rampLeft(k)) << "sample " << k;
+    EXPECT_EQ(out[2999].filePos, towardZero(3000.0 * (1.0 / 3499.0)));
+    EXPECT_EQ(out[3000].left, 0.0f);
+    EXPECT_FLOAT_EQ(out[3000].filePos, 3001.0f / 2999.0f) << "rescaled to the frames found";
+    EXPECT_EQ(refills().back(), (Refill{3000, 1024}));
+}
+
+TEST(Window, AnEarlierFileNeverShowsThrough)
+{
+    const std::string first = memoryWave(rampWave(3000, 20000));
+    const std::string second = memoryWave(rampWave(10, 100));
+    for (const int16_t direction : {0, 1}) {
+        Player player(coreLibrary());
+        player.load(first);
+        player.run(2000);
+        player.set(directionPin, direction);
+        player.load(second);
+        // Forward from frame 0; reverse from the last frame, rewound.
+        const auto out = player.run(12, [](int32_t k) { return rewindAtStart(k); });
+        for (int32_t k = 0; k < 10; ++k) {
+            const int32_t frame = direction == 0 ? k : 9 - k;
+            ASSERT_EQ(out[k].left, rampLeft(frame, 100)) << "direction " << direction << ", sample " << k;
+        }
+        EXPECT_EQ(out[10].left, 0.0f);
+    }
+}
+
+// A loop that ends beyond the data plays on past the last frame: towards silence, then silence.
+TEST(Window, PastTheLastFrameComesSilence)
+{
+    const std::string first = memoryWave(rampWave(3000, 20000));
+    WaveSpec spec = rampWave(10, 100, 22050);
+    spec.withLoop = true;
+    spec.loopEnd = 20;
+    const std::string second = memoryWave(spec);
+    Player player(coreLibrary(), true);
+    player.set(useFileLoopPin, 1);
+    player.load(first);
+    player.run(2000);
+    player.load(second);
+    const auto out = player.run(22);
+    const float halfLast = towardZero(rampLeft(9, 100) * 0.5);
+    EXPECT_EQ(out[19].left, towardZero(static_cast<double>(halfLast) * seamGain(9.5f)));
+    EXPECT_EQ(out[20].left, 0.0f);
+    EXPECT_EQ(out[21].left, 0.0f);
+}
+
+TEST(Window, TurningInsideTheWindowReadsNothing)
+{
+    const std::string name = memoryWave(rampWave(3000));
+    Player player(coreLibrary());
+    player.load(name);
+    player.run(500);
+    memoryfiles::log().clear();
+    player.set(directionPin, 1);
+    const auto out = player.run(400);
+    EXPECT_EQ(out[399].left, rampLeft(101));
+    EXPECT_TRUE(memoryfiles::log().empty());
+}
+
+TEST(PitchTableSharing, TheLastOpenedInstanceFreesTheTable)
+{
+    const int32_t before = tapedeck::PitchTable::instances();
+    std::string error;
+    auto unopened = modhost::Instance::create(coreLibrary(), {}, error);
+    unopened.reset();
+    EXPECT_EQ(tapedeck::PitchTable::instances(), before);
+
+    auto first = std::make_unique<Player>(coreLibrary());
+    const float* table = tapedeck::PitchTable::entries();
+    ASSERT_NE(table, nullptr);
+    auto second = std::make_unique<Player>(coreLibrary());
+    EXPECT_EQ(tapedeck::PitchTable::entries(), table);
+    EXPECT_EQ(tapedeck::PitchTable::instances(), before + 2);
+    first.reset();
+    EXPECT_EQ(tapedeck::PitchTable::entries(), table);
+    second.reset();
+    EXPECT_EQ(tapedeck::PitchTable::instances(), before);
+    if (before == 0) {
+        EXPECT_EQ(tapedeck::PitchTable::entries(), nullptr);
+    }
+}
+
+// Both builds must play at the same speeds: the table's bits do not depend on the platform.
+TEST(PitchTableSharing, EntriesAreTheSameOnEveryPlatform)
+{
+    Player player(coreLibrary());
+    const float* table = tapedeck::PitchTable::entries();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0], 0x1p-15f);
+    EXPECT_EQ(table[128], 0x1p-10f);
+    EXPECT_EQ(table[256], 0x1p-5f);
+    EXPECT_EQ(table[384], 1.0f);
+    EXPECT_EQ(table[512], 0x1p5f);
+    uint32_t hash = 2166136261u;
+    for (int32_t i = 0; i < tapedeck::PitchTable::entryCount; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &table[i], sizeof bits);
+        for (int shift = 0; shift < 32; shift += 8)
+            hash = (hash ^ ((bits >> shift) & 0xFF)) * 16777619u;
+    }
+    EXPECT_EQ(hash, 2624429779u);
+}
+
+TEST(FpuMode, TheCallersModeIsBackAfterEveryBlock)
+{
+    const std::string name = memoryWave(rampWave(3000));
+    Player player(coreLibrary());
+    player.load(name);
+    // The control bits only: the exception flags are history, not mode.
+    const auto controls = [](platform::FpuMode mode) {
+        mode.sseControl &= ~0x3Fu;
+        return mode;
+    };
+    const platform::FpuMode before = platform::currentFpuMode();
+    player.run(2000);
+    EXPECT_EQ(controls(platform::currentFpuMode()), controls(before));
+}
+
+// A host that copies file names of 300 characters without a terminating zero.
+int32_t MODULE_CDECL unterminatedHost(void*, int32_t opcode, int32_t, int32_t value, void* ptr, float)
+{
+    if (opcode == 14)
+        return 16;
+    if (opcode == 16 && ptr)
+        std::memset(ptr, 'a', static_cast<size_t>(value));
+    return 0;
+}
+
+TEST(FileName, ANameFillingTheWholeBufferIsRefused)
+{
+    const std::string cut(299, 'a');
+    memoryfiles::add(cut, waveBytes(rampWave(100)));
+    memoryfiles::opened().clear();
+
+    auto* record = makeCoreModule(0, 1, &unterminatedHost, 0);
+    auto* module = static_cast<tapedeck::FilePlayerModule*>(record->object);
+    std::vector<std::vector<float>> buffers(16, std::vector<float>(64, 0.0f));
+    for (int32_t pin = 0; pin < 16; ++pin) {
+        host::PinDescription d{};
+        ASSERT_TRUE(module->getPinProperties(pin, &d));
+        if (d.datatype == host::datatypeSignal) {
+            float* address = buffers[pin].data();
+            std::memcpy(d.variable, &address, sizeof address);
+        }
+    }
+    record->dispatcher(record, 0, 0, 0, nullptr, 0.0f);
+    for (int32_t pin : {0, 2}) {
+        host::ModuleEvent event{0, host::eventPinStatus, 2, 0, static_cast<uintptr_t>(pin)};
+        record->event(record->object, &event);
+    }
+    std::fill(buffers[gatePin].begin(), buffers[gatePin].end(), 1.0f);
+    std::fill(buffers[pitchPin].begin(), buffers[pitchPin].end(), 0.5f);
+    std::fill(buffers[endAdjPin].begin(), buffers[endAdjPin].end(), 1.0f);
+    record->process(record->object, 0, 64);
+    EXPECT_TRUE(memoryfiles::opened().empty());
+    for (float v : buffers[outLPin])
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(record->dispatcher(record, 1, 0, 0, nullptr, 0.0f), 1);
+}
+
+}  // namespace
+}  // namespace playertest
