@@ -15,13 +15,15 @@ namespace {
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/wave_file_fuzz.XXXXXX";
-        const int fd = mkstemp(name);
+        // One file per process, so that parallel jobs do not share it.
+        const char* dir = std::getenv("TMPDIR");
+        std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/wave_file_fuzz.XXXXXX";
+        const int fd = mkstemp(&name[0]);
         if (fd < 0)
             std::abort();
         ::close(fd);
         std::atexit([] { std::remove(scratchPath().c_str()); });
-        return std::string(name);
+        return name;
     }();
     return path;
 }

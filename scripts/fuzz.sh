@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the WAVE reader's fuzz target with clang and runs it for FUZZ_SECONDS (default 300) on the
-# seed corpus. New inputs go to build/fuzz/corpus-wave, findings to build/fuzz/findings.
+# seed corpus. New inputs go to build/fuzz/corpus-wave, findings to build/fuzz/findings; more
+# arguments go to the fuzzer (e.g. -jobs=4 -workers=4). FUZZ_DIR moves the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-300}
 out=${FUZZ_DIR:-build/fuzz}
-mkdir -p "$out/corpus-wave" "$out/findings"
+mkdir -p "$out/corpus-wave" "$out/findings" "$out/tmp"
+TMPDIR=$(cd "$out/tmp" && pwd)
+export TMPDIR
 
 clang++ -std=c++17 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=all -I. \
