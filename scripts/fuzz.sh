@@ -7,13 +7,16 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-300}
 out=${FUZZ_DIR:-build/fuzz}
 mkdir -p "$out/corpus-wave" "$out/findings" "$out/tmp"
-TMPDIR=$(cd "$out/tmp" && pwd)
-export TMPDIR
+out=$(cd "$out" && pwd)
+seeds=$PWD/fuzz/corpus/wave
+export TMPDIR=$out/tmp
 
 clang++ -std=c++17 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=all -I. \
   fuzz/wave_file_fuzz.cpp tapedeck/WaveFile.cpp platform/FilePosix.cpp \
   -o "$out/wave_file_fuzz"
 
-"$out/wave_file_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-  -artifact_prefix="$out/findings/" "${@}" "$out/corpus-wave" fuzz/corpus/wave
+# From the build folder: parallel jobs write their logs (fuzz-N.log) into the working folder.
+cd "$out"
+./wave_file_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  -artifact_prefix="$out/findings/" "${@}" "$out/corpus-wave" "$seeds"
