@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   libtomlplusplus-dev libcli11-dev
   zip unzip
+  python3-markdown chromium
 )
 
 missing=()
