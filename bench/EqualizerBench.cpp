@@ -1,0 +1,201 @@
+// The equalizer's processing rate in Msamples/s, over 256-sample blocks with all five bands active,
+// beside the same five-band chain in sox on the same pink noise, the plain in-order chain, and a
+// minimal loop of five biquads.
+//
+// sox's figure is its chain's wall time minus the time of the same sox command without effects
+// (reading and writing the samples), over the whole signal, once per iteration.
+#include "bandstack/SectionChain.h"
+#include "modhost/lib/Instance.h"
+#include "modhost/lib/ModuleLibrary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float   rate = 44100.0f;
+constexpr int32_t block = 256;
+constexpr double  seconds = 20.0;
+
+// The five bands, in the pins' and in sox's terms.
+struct BandSetting {
+    float frequency, shape, gainDb;  // shape: slope, or this system's bandwidth
+};
+const BandSetting bands[bandstack::chainLength] = {
+    {110, 0.5f, 6}, {500, 1.0f, -4}, {2000, 1.0f, 3}, {6000, 0.8f, -3}, {8000, 0.7f, 5},
+};
+
+const std::string& signalPath()
+{
+    static const std::string path = std::string(BENCH_FILE_DIR) + "/equalizer-pink.f32";
+    return path;
+}
+
+// Pink noise well below full scale, so that no band clips in sox's integer samples.
+const std::vector<float>& pinkNoise()
+{
+    static const std::vector<float> signal = [] {
+        const std::string command = "sox -V1 -n -r 44100 -c 1 -t f32 '" + signalPath() + "' synth " +
+                                    std::to_string(seconds) + " pinknoise vol 0.1";
+        std::vector<float> samples(size_t(seconds * rate));
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream file(signalPath(), std::ios::binary);
+            file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+        }
+        return samples;
+    }();
+    return signal;
+}
+
+void designChain(bandstack::BiquadSection (&chain)[bandstack::chainLength])
+{
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const BandSetting& b = bands[k];
+        bandstack::clearState(chain[k]);
+        if (k == 0)
+            bandstack::designLowShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
+        else if (k == bandstack::chainLength - 1)
+            bandstack::designHighShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
+        else
+            bandstack::designPeak(chain[k], b.frequency, b.gainDb, b.shape, rate);
+    }
+}
+
+void reportRate(benchmark::State& state)
+{
+    state.counters["Msamples"] =
+        benchmark::Counter(double(state.iterations()) * block / 1e6, benchmark::Counter::kIsRate);
+}
+
+// The module through its entry and the host library, one process call per block.
+void EqualizerModule(benchmark::State& state)
+{
+    modhost::ModuleLibrary library;
+    std::string error;
+    if (!library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    modhost::InstanceOptions options;
+    options.sampleRate = rate;
+    options.blockSize = block;
+    auto eq = modhost::Instance::create(library, options, error);
+    if (!eq) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    eq->open();
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const BandSetting& b = bands[k];
+        const bool shelf = k == 0 || k == bandstack::chainLength - 1;
+        const float pins[3] = {float((std::log2(b.frequency / 440.0) + 5.0) / 10.0),
+                               shelf ? b.shape : b.shape / 4, b.gainDb / 10};
+        for (int p = 0; p < 3; ++p)
+            std::fill(eq->buffer(1 + 3 * k + p), eq->buffer(1 + 3 * k + p) + block, pins[p]);
+    }
+    const std::vector<float>& signal = pinkNoise();
+    size_t at = 0;
+    for (auto _ : state) {
+        std::copy(signal.begin() + at, signal.begin() + at + block, eq->buffer(0));
+        eq->process(0, block);
+        benchmark::DoNotOptimize(eq->buffer(16)[block - 1]);
+        at = at + 2 * block > signal.size() ? 0 : at + block;
+    }
+    reportRate(state);
+}
+
+template <void (*run)(bandstack::BiquadSection (&)[bandstack::chainLength], const float*, float*, int32_t)>
+void Chain(benchmark::State& state)
+{
+    bandstack::BiquadSection chain[bandstack::chainLength];
+    designChain(chain);
+    const std::vector<float>& signal = pinkNoise();
+    std::vector<float> output(block);
+    size_t at = 0;
+    for (auto _ : state) {
+        run(chain, signal.data() + at, output.data(), block);
+        benchmark::DoNotOptimize(output[block - 1]);
+        at = at + 2 * block > signal.size() ? 0 : at + block;
+    }
+    reportRate(state);
+}
+
+// Five direct-form biquads with float coefficients and state and double sums: the least a
+// straightforward loop does.
+void ReferenceBiquads(benchmark::State& state)
+{
+    bandstack::BiquadSection chain[bandstack::chainLength];
+    designChain(chain);
+    float c[bandstack::chainLength][5], s[bandstack::chainLength][4] = {};
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const float values[5] = {chain[k].nb0, chain[k].nb1, chain[k].nb2, chain[k].na1, chain[k].na2};
+        std::copy(values, values + 5, c[k]);
+    }
+    const std::vector<float>& signal = pinkNoise();
+    std::vector<float> output(block);
+    size_t at = 0;
+    for (auto _ : state) {
+        const float* in = signal.data() + at;
+        for (int32_t n = 0; n < block; ++n) {
+            float x = in[n];
+            for (int k = 0; k < bandstack::chainLength; ++k) {
+                const float y = float(double(c[k][0]) * x + double(c[k][1]) * s[k][0] + double(c[k][2]) * s[k][1] -
+                                      double(c[k][3]) * s[k][2] - double(c[k][4]) * s[k][3]);
+                s[k][1] = s[k][0], s[k][0] = x, s[k][3] = s[k][2], s[k][2] = y;
+                x = y;
+            }
+            output[n] = x;
+        }
+        benchmark::DoNotOptimize(output[block - 1]);
+        at = at + 2 * block > signal.size() ? 0 : at + block;
+    }
+    reportRate(state);
+}
+
+double wallSeconds(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SoxChain(benchmark::State& state)
+{
+    pinkNoise();
+    char effects[512];
+    std::snprintf(effects, sizeof effects,
+                  "bass %g %g %gs equalizer %g %go %g equalizer %g %go %g equalizer %g %go %g treble %g %g %gs",
+                  bands[0].gainDb, bands[0].frequency, bands[0].shape, bands[1].frequency, bands[1].shape / 2,
+                  bands[1].gainDb, bands[2].frequency, bands[2].shape / 2, bands[2].gainDb, bands[3].frequency,
+                  bands[3].shape / 2, bands[3].gainDb, bands[4].gainDb, bands[4].frequency, bands[4].shape);
+    const std::string copy = "sox -V1 -D -t f32 -r 44100 -c 1 '" + signalPath() + "' -t f32 /dev/null";
+    for (auto _ : state) {
+        const double chain = wallSeconds(copy + ' ' + effects), plain = wallSeconds(copy);
+        if (chain < 0 || plain < 0) {
+            state.SkipWithError("sox failed");
+            return;
+        }
+        state.SetIterationTime(chain - plain);
+    }
+    state.counters["Msamples"] = benchmark::Counter(double(state.iterations()) * seconds * rate / 1e6,
+                                                      benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(EqualizerModule);
+BENCHMARK(Chain<bandstack::runChain>)->Name("SkewedChain");
+BENCHMARK(Chain<bandstack::runChainInOrder>)->Name("InOrderChain");
+BENCHMARK(ReferenceBiquads);
+BENCHMARK(SoxChain)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
