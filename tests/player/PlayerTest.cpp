@@ -14,18 +14,6 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-// The gain the player applies at position p with loop bounds lo and hi (Repeat On).
-float gainAt(double p, double lo, double hi)
-{
-    float d = static_cast<float>(p);
-    if (p > 1000.0) {
-        d = static_cast<float>(std::fabs(p - hi));
-        if (d > 1000.0f)
-            d = static_cast<float>(std::fabs(p - lo));
-    }
-    return d < 1000.0f ? seamGain(d) : 1.0f;
-}
-
 float rampLeft(int32_t frame, int32_t offset = 0)
 {
     return sampleValue(frame + offset);

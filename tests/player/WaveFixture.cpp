@@ -21,7 +21,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
 
 void putId(std::vector<uint8_t>& out, const char* id)
 {
-    out.insert(out.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(id[i]));
 }
 
 void putSample(std::vector<uint8_t>& out, int32_t v, int32_t bits)
@@ -131,6 +132,17 @@ float sampleValue(int32_t v, int32_t bits)
 float seamGain(float d)
 {
     return towardZero(0.75 + static_cast<double>(towardZero(static_cast<double>(0.00025f) * d)));
+}
+
+float gainAt(double p, double lo, double hi)
+{
+    float d = static_cast<float>(p);
+    if (p > 1000.0) {
+        d = static_cast<float>(std::fabs(p - hi));
+        if (d > 1000.0f)
+            d = static_cast<float>(std::fabs(p - lo));
+    }
+    return d < 1000.0f ? seamGain(d) : 1.0f;
 }
 
 }  // namespace playertest

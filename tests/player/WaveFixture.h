@@ -48,5 +48,8 @@ float towardZero(double x);
 float sampleValue(int32_t v, int32_t bits = 16);
 // The seam gain 0.75 + 0.00025 d, as the player computes it in single precision.
 float seamGain(float d);
+// The gain Repeat On applies at position p with loop bounds lo and hi: it dips within 1000
+// frames of the start of the file and of either bound.
+float gainAt(double p, double lo, double hi);
 
 }  // namespace playertest
