@@ -2,14 +2,25 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
+// Regular files only, as on Windows: a directory would open here and fail only at the first read,
+// and opening a named pipe would wait for a writer. O_NONBLOCK keeps that open from waiting.
 FileHandle openSharedFile(const char* name)
 {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    return fd < 0 ? invalidFileHandle : static_cast<FileHandle>(fd);
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return invalidFileHandle;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return invalidFileHandle;
+    }
+    return static_cast<FileHandle>(fd);
 }
 
 bool readFile(FileHandle file, void* buffer, uint32_t bytes, uint32_t& bytesRead)

@@ -2,6 +2,11 @@
 // damaged or foreign file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "WaveBytes.h"
 #include "tapedeck/WaveFile.h"
 
@@ -131,6 +136,21 @@ TEST(Parse, MissingFileIsResult1)
 {
     WaveFile wave;
     EXPECT_EQ(wave.parse((std::string(WAVE_TEST_DIR) + "/no-such-file.wav").c_str()), 1);
+}
+
+// Only a regular file opens: a folder (and, where the system has them, a named pipe, which must
+// not block the call) is refused like a missing file.
+TEST(Parse, OnlyRegularFilesOpen)
+{
+    WaveFile folder;
+    EXPECT_EQ(folder.parse(WAVE_TEST_DIR), 1);
+#ifndef _WIN32
+    const std::string pipe = std::string(WAVE_TEST_DIR) + "/pipe.wav";
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    WaveFile named;
+    EXPECT_EQ(named.parse(pipe.c_str()), 1);
+#endif
 }
 
 // Every prefix of a valid file: the code names the part the cut fell into, and once the data
