@@ -1,0 +1,181 @@
+// The file player streaming a 60 s, 44.1 kHz stereo 16-bit file through its exports in
+// 256-sample blocks, the whole engine per sample, beside libsndfile's sf_readf_float of the
+// same file in 256-frame reads in the same run. Speeds: 5 V forward and reverse (the recorded
+// speed) and 6.25 V forward (about 2.38 times). Ends with the ratio libsndfile time / player time
+// for the same file frames (above 1.0: the player is faster), from the medians of repeated runs.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include "modhost/lib/Instance.h"
+#include "modhost/lib/ModuleLibrary.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int seconds = 60;
+constexpr int frames = rate * seconds;
+constexpr int block = 256;
+
+enum Pin : int32_t { gatePin = 0, rewindPin = 1, filePosPin = 3, startAdjPin = 4, endAdjPin = 5, pitchPin = 6,
+                     directionPin = 7, repeatPin = 8, outLPin = 12 };
+
+std::string filePath()
+{
+    return std::string(BENCH_FILE_DIR) + "/bench-player.wav";
+}
+
+bool writeFile()
+{
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(filePath().c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    std::vector<int> samples(2 * block);
+    uint32_t state = 1;
+    for (int done = 0; done < frames; done += block) {
+        for (int& s : samples) {
+            state = state * 1664525u + 1013904223u;
+            s = static_cast<int>(state);
+        }
+        sf_writef_int(file, samples.data(), frames - done < block ? frames - done : block);
+    }
+    sf_close(file);
+    return true;
+}
+
+const modhost::ModuleLibrary* tapedeck()
+{
+    static modhost::ModuleLibrary library;
+    static bool loaded = false;
+    if (!loaded) {
+        std::string error;
+        if (!library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return nullptr;
+        }
+        loaded = true;
+    }
+    return &library;
+}
+
+// One pass over the whole file per iteration, rewound at its start: forward from the first
+// frame, reverse from the last.
+void playerStream(benchmark::State& state)
+{
+    const float pitch = static_cast<float>(state.range(0)) / 1000.0f;  // in host units, 1.0 = 10 V
+    const bool reverse = state.range(1) != 0;
+    const modhost::ModuleLibrary* library = tapedeck();
+    if (!library) {
+        state.SkipWithError("no tapedeck library");
+        return;
+    }
+    modhost::InstanceOptions options;
+    options.blockSize = block;
+    std::string error;
+    auto instance = modhost::Instance::create(*library, options, error);
+    if (!instance) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    instance->open();
+    instance->setEnum(repeatPin, 0);
+    instance->setEnum(directionPin, reverse ? 1 : 0);
+    instance->setText(2, filePath());
+    instance->announce(gatePin, 2);
+    for (int32_t i = 0; i < block; ++i) {
+        instance->buffer(gatePin)[i] = 1.0f;
+        instance->buffer(endAdjPin)[i] = 1.0f;
+        instance->buffer(pitchPin)[i] = pitch;
+    }
+    const double speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const int64_t samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
+    float* const rewind = instance->buffer(rewindPin);
+    const float* const out = instance->buffer(outLPin);
+
+    for (auto _ : state) {
+        rewind[0] = 1.0f;
+        for (int64_t done = 0; done < samples; done += block) {
+            instance->process(0, block);
+            rewind[0] = 0.0f;
+        }
+        benchmark::DoNotOptimize(out[block - 1]);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames));
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(samples) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void libsndfileStream(benchmark::State& state)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(filePath().c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        state.SkipWithError("sf_open failed");
+        return;
+    }
+    std::vector<float> interleaved(2 * block);
+    int64_t total = 0;
+    for (auto _ : state) {
+        sf_seek(file, 0, SEEK_SET);
+        sf_count_t got;
+        while ((got = sf_readf_float(file, interleaved.data(), block)) > 0)
+            total += got;
+        benchmark::DoNotOptimize(interleaved.data());
+    }
+    state.SetItemsProcessed(total);
+    sf_close(file);
+}
+
+// Args: Pitch in thousandths of 10 V, reverse.
+BENCHMARK(playerStream)->Args({500, 0})->Args({500, 1})->Args({625, 0})
+    ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(libsndfileStream)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Keeps the console output and remembers each benchmark's median time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+    }
+
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!writeFile()) {
+        std::fprintf(stderr, "cannot write the benchmark file in %s\n", BENCH_FILE_DIR);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* const cases[][2] = {{"500/0", "5 V forward"}, {"500/1", "5 V reverse"}, {"625/0", "6.25 V forward"}};
+    if (reporter.times.count("libsndfileStream/")) {
+        for (const auto& c : cases) {
+            const std::string ours = std::string("playerStream/") + c[0];
+            if (reporter.times.count(ours))
+                std::printf("%s: libsndfile / player time ratio %.2f\n", c[1],
+                            reporter.times["libsndfileStream/"] / reporter.times[ours]);
+        }
+    }
+    benchmark::Shutdown();
+    std::remove(filePath().c_str());
+    return 0;
+}
