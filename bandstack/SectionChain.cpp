@@ -28,7 +28,11 @@ void scalarStep(BiquadSection (&s)[chainLength], const float* input, float* outp
 struct Lanes {
     __m128d v[3];
 
-    double lane(int32_t k) const { return k % 2 == 0 ? _mm_cvtsd_f64(v[k / 2]) : _mm_cvtsd_f64(_mm_unpackhi_pd(v[k / 2], v[k / 2])); }
+    double lane(int32_t k) const
+    {
+        const __m128d pair = v[k / 2];
+        return _mm_cvtsd_f64(k % 2 == 0 ? pair : _mm_unpackhi_pd(pair, pair));
+    }
 };
 
 template <class Field>
