@@ -2,11 +2,14 @@
 
 #include "host/PinDescription.h"
 #include "modhost/cli/App.h"
+#include "modhost/cli/PinRoles.h"
 #include "modhost/lib/ModuleDescription.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace modhost {
 
@@ -15,6 +18,7 @@ namespace {
 struct InfoOptions {
     std::string library;
     bool        about = false;
+    std::string format = "text";
 };
 
 const char* datatypeName(int32_t datatype)
@@ -30,6 +34,81 @@ const char* datatypeName(int32_t datatype)
     }
 }
 
+std::vector<std::string> splitList(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto comma = list.find(',', start);
+        items.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
+// A choice pin's default is an index into its list; the reader wants the choice.
+std::string markdownDefault(const PinInfo& pin)
+{
+    if (pin.defaultText.empty())
+        return "";
+    if (pin.datatype == host::datatypeSignal)
+        return pin.defaultText + " V";
+    if (pin.datatype == host::datatypeEnum) {
+        const std::vector<std::string> choices = splitList(pin.extraText);
+        char* end = nullptr;
+        const long index = std::strtol(pin.defaultText.c_str(), &end, 10);
+        if (*end == '\0' && index >= 0 && static_cast<size_t>(index) < choices.size())
+            return choices[index];
+    }
+    return pin.defaultText;
+}
+
+// The choices of a choice pin, the file type of a file pin, and the knob range the host shows for
+// a signal pin that gives four numbers (the first two are the range's ends).
+std::string markdownChoices(const PinInfo& pin)
+{
+    if (pin.extraText.empty())
+        return "";
+    const std::vector<std::string> items = splitList(pin.extraText);
+    if (pin.datatype == host::datatypeEnum) {
+        std::string text;
+        for (const std::string& item : items)
+            text += (text.empty() ? "" : ", ") + item;
+        return text;
+    }
+    if (pin.datatype == host::datatypeText && (pin.flags & host::pinFlagFileName))
+        return "." + pin.extraText + " file";
+    if (pin.datatype == host::datatypeSignal && items.size() == 4) {
+        const double a = std::strtod(items[0].c_str(), nullptr);
+        const double b = std::strtod(items[1].c_str(), nullptr);
+        return (a < b ? items[0] : items[1]) + " V to " + (a < b ? items[1] : items[0]) + " V";
+    }
+    return pin.extraText;
+}
+
+std::string markdownCell(const std::string& text)
+{
+    std::string cell;
+    for (char c : text)
+        cell += c == '|' ? std::string("\\|") : std::string(1, c);
+    return cell;
+}
+
+// The pin table alone, so that a guide can embed it as it stands.
+void printMarkdown(const ModuleDescription& module)
+{
+    std::printf("| Pin | Name | Direction | Kind | Default | Choices or range | What it does |\n");
+    std::printf("|---:|---|---|---|---|---|---|\n");
+    for (const PinInfo& pin : module.pins) {
+        const char* role = findPinRole(module.id.c_str(), pin.index, pin.name.c_str());
+        std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", pin.index, markdownCell(pin.name).c_str(),
+                    pin.direction == host::pinOutput ? "out" : "in", datatypeName(pin.datatype),
+                    markdownCell(markdownDefault(pin)).c_str(), markdownCell(markdownChoices(pin)).c_str(),
+                    role ? role : "");
+    }
+}
+
 int runInfo(const InfoOptions& options)
 {
     ModuleLibrary library;
@@ -40,6 +119,10 @@ int runInfo(const InfoOptions& options)
     if (!describeModule(library, module, error))
         return fatal(exitNoLibrary, "%s", error.c_str());
 
+    if (options.format == "markdown") {
+        printMarkdown(module);
+        return exitOk;
+    }
     std::printf("Module:     %s\n", module.name.c_str());
     std::printf("Identifier: %s\n", module.id.c_str());
     std::printf("Interface:  %s\n", library.generation() == Generation::factoryExport
@@ -69,9 +152,15 @@ void addInfoCommand(CLI::App& app, int& status)
 {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = app.add_subcommand("info", "Describe a module library: its identity and its pins");
-    info->footer("Example:\n  modhost info build/linux/bin/tapedeck.so --about");
+    info->footer("Examples:\n  modhost info build/linux/bin/tapedeck.so --about\n"
+                 "  modhost info build/linux/bin/bandstack.so --format markdown > pins.md");
     info->add_option("library", options->library, "Path of the module library (.so or .dll)")->required();
     info->add_flag("--about", options->about, "Also print the module's about text");
+    info->add_option("--format", options->format,
+                     "text: identity and pins for reading; markdown: the pin table alone, with what each "
+                     "pin does, as the user guides show it")
+        ->check(CLI::IsMember({"text", "markdown"}))
+        ->capture_default_str();
     info->callback([options, &status] { status = runInfo(*options); });
 }
 
