@@ -6,4 +6,7 @@ namespace platform {
 // command prints the same bytes on every platform.
 void useBinaryStandardOutput();
 
+// True when standard error goes to a terminal (where a progress bar makes sense).
+bool standardErrorIsTerminal();
+
 }  // namespace platform

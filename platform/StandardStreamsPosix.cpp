@@ -1,7 +1,14 @@
 #include "platform/StandardStreams.h"
 
+#include <unistd.h>
+
 namespace platform {
 
 void useBinaryStandardOutput() {}
+
+bool standardErrorIsTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
 
 }  // namespace platform
