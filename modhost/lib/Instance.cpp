@@ -147,6 +147,11 @@ int32_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* p
     return result;
 }
 
+size_t Instance::liveCount()
+{
+    return registry().size();
+}
+
 void Instance::open()
 {
     dispatch(0);

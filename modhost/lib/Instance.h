@@ -49,6 +49,8 @@ public:
 
     // The module's record, as makeModule or main returned it.
     void* moduleRecord() const { return record; }
+    // How many instances are made and not yet closed, over the whole process.
+    static size_t liveCount();
     Generation generation() const { return library.generation(); }
 
     // Pins as the module described them before it was opened.

@@ -1,0 +1,156 @@
+#include "modhost/cli/ResponseCommand.h"
+
+#include "modhost/cli/App.h"
+#include "modhost/lib/ModuleDescription.h"
+#include "modhost/render/PatchBinding.h"
+#include "modhost/render/PatchError.h"
+#include "modhost/render/PendingFile.h"
+#include "modhost/render/ResponseMeasurement.h"
+#include "modhost/render/ResponsePlot.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace modhost {
+
+namespace {
+
+struct ResponseOptions {
+    std::string              library;
+    std::vector<std::string> settings;
+    std::string              output;
+    double                   rate = 44100.0;
+};
+
+const char* commandLine = "command line";
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// "Mid Gain=12" is 12 V; "Direction=Rev" a choice; a file name for a text pin.
+PinSetting settingFrom(const std::string& argument)
+{
+    const size_t equals = argument.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw PatchError(commandLine, 0, argument, "a setting is PIN=VALUE, such as \"Mid Gain=12\"");
+    PinSetting setting;
+    setting.pin = argument.substr(0, equals);
+    const std::string value = argument.substr(equals + 1);
+    char* end = nullptr;
+    const double volts = std::strtod(value.c_str(), &end);
+    if (!value.empty() && end == value.c_str() + value.size()) {
+        setting.kind = PinSetting::Kind::number;
+        setting.volts = volts;
+    } else {
+        setting.kind = PinSetting::Kind::text;
+        setting.text = value;
+    }
+    return setting;
+}
+
+std::string titleOf(const std::string& name, const std::vector<std::string>& settings, double rate)
+{
+    std::string title = name;
+    for (const std::string& s : settings)
+        title += ", " + s;
+    return title + " (" + std::to_string(static_cast<int>(rate)) + " Hz)";
+}
+
+}  // namespace
+
+int runResponse(const std::string& libraryName, const std::vector<std::string>& settings, const std::string& output,
+                double sampleRate, const std::string& moduleFolder)
+{
+    if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
+        return fatal(exitBadInput, "--rate must lie between 8000 and 384000 Hz");
+    const bool csv = output.empty() || endsWith(output, ".csv");
+    if (!output.empty() && !csv && !endsWith(output, ".svg"))
+        return fatal(exitBadInput, "%s: the output is a .svg picture or a .csv table", output.c_str());
+
+    // 1. One module, its pins set from the command line; its first signal input gets the impulse.
+    BoundPatch patch;
+    patch.sampleRate = sampleRate;
+    patch.blockSize = 1024;
+    std::string moduleName;
+    try {
+        BoundModule module;
+        module.name = libraryName;
+        module.library = loadModuleLibrary(libraryName, moduleFolder, commandLine, 0, "LIBRARY");
+        InstanceOptions options;
+        options.sampleRate = static_cast<float>(sampleRate);
+        options.blockSize = patch.blockSize;
+        std::string error;
+        module.instance = Instance::create(*module.library, options, error);
+        if (!module.instance)
+            return fatal(exitNoLibrary, "%s", error.c_str());
+        if (responseInputPin(*module.instance) < 0 || responseOutputPin(*module.instance) < 0)
+            return fatal(exitBadInput, "%s has no signal input and output to measure", libraryName.c_str());
+        ModuleDescription description;
+        moduleName = describeModule(*module.library, description, error) ? description.name : libraryName;
+
+        PatchModule setup;
+        setup.name = libraryName;
+        for (const std::string& s : settings)
+            setup.pins.push_back(settingFrom(s));
+        const auto noConnections = [](const PinReference& reference, const std::string& key) -> OutputChannel {
+            throw PatchError(commandLine, 0, key, "a measured module takes no connection (\"" + reference.module +
+                                                      "." + reference.pin + "\")");
+        };
+        module.feeds = bindInputs(*module.instance, setup, sampleRate, commandLine, ".", noConnections);
+        patch.modules.push_back(std::move(module));
+        patch.order = {0};
+    } catch (const PatchError& e) {
+        return fatal(e.status(), "%s", e.what());
+    }
+
+    // 2. Measure, and write the picture or the table.
+    const ResponseCurve curve = measureResponse(patch);
+    if (output.empty()) {
+        writeResponseCsv(std::cout, curve);
+        return exitOk;
+    }
+    PendingFile file(output);
+    {
+        std::ofstream out(file.partialPath(), std::ios::binary);
+        if (csv)
+            writeResponseCsv(out, curve);
+        else
+            writeResponseSvg(out, curve, titleOf(moduleName, settings, sampleRate));
+        if (!out.flush())
+            return fatal(exitFailure, "cannot write %s", output.c_str());
+    }
+    std::string error;
+    if (!file.commit(error))
+        return fatal(exitFailure, "%s", error.c_str());
+    std::printf("%s\n", output.c_str());
+    return exitOk;
+}
+
+void addResponseCommand(CLI::App& app, int& status, const std::string& moduleFolder)
+{
+    auto options = std::make_shared<ResponseOptions>();
+    CLI::App* response = app.add_subcommand("response", "Measure and plot the magnitude response of a module");
+    response->footer(
+        "The module's first signal input receives a unit impulse (10 V for one sample); its first signal\n"
+        "output is recorded for at least two seconds and its spectrum plotted in dB against log frequency\n"
+        "from 20 Hz to half the rate. Pins not set keep their defaults.\n"
+        "\n"
+        "Example:\n"
+        "  modhost response bandstack \"Mid Cut=6\" \"Mid BW=1\" \"Mid Gain=12\" -o eq.svg");
+    response->add_option("library", options->library, "tapedeck, bandstack or the path of a module library")
+        ->required();
+    response->add_option("settings", options->settings,
+                         "PIN=VALUE: volts for signal pins, choice text for choice pins");
+    response->add_option("-o,--output", options->output, "FILE.svg for a plot, FILE.csv for a table (default: CSV on "
+                                                         "standard output)");
+    response->add_option("--rate", options->rate, "Sample rate in Hz")->capture_default_str();
+    response->callback([options, &status, moduleFolder] {
+        status = runResponse(options->library, options->settings, options->output, options->rate, moduleFolder);
+    });
+}
+
+}  // namespace modhost

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+namespace modhost {
+
+// `modhost response LIBRARY [PIN=VALUE ...] [-o FILE.svg|.csv] [--rate R]`: measures and plots the
+// magnitude response of a one-in, one-out module.
+void addResponseCommand(CLI::App& app, int& status, const std::string& moduleFolder);
+
+// The whole command, for tests and `make demo`: its exit status. An empty `output` prints CSV.
+int runResponse(const std::string& library, const std::vector<std::string>& settings, const std::string& output,
+                double sampleRate, const std::string& moduleFolder);
+
+}  // namespace modhost

@@ -1,0 +1,33 @@
+#include "modhost/render/LevelMeter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace modhost {
+
+LevelMeter::LevelMeter(size_t channels) : peaks(channels, 0.0), squares(channels, 0.0) {}
+
+void LevelMeter::add(const float* interleaved, int32_t count)
+{
+    const size_t channels = peaks.size();
+    for (int32_t i = 0; i < count; ++i) {
+        for (size_t c = 0; c < channels; ++c) {
+            const double x = interleaved[static_cast<size_t>(i) * channels + c];
+            peaks[c] = std::max(peaks[c], std::fabs(x));
+            squares[c] += x * x;
+        }
+    }
+    frames += count;
+}
+
+double LevelMeter::peakDb(size_t channel) const
+{
+    return 20.0 * std::log10(peaks[channel]);
+}
+
+double LevelMeter::rmsDb(size_t channel) const
+{
+    return frames > 0 ? 10.0 * std::log10(squares[channel] / static_cast<double>(frames)) : -INFINITY;
+}
+
+}  // namespace modhost

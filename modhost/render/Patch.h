@@ -1,0 +1,72 @@
+// A patch as its file states it: modules, what each input pin gets, and what is written out.
+// Nothing here knows the modules yet; PatchBinding checks the names against them.
+#pragma once
+
+#include "modhost/render/SampleFormat.h"
+
+#include <string>
+#include <vector>
+
+namespace modhost {
+
+enum class Ramp {
+    step,    // each value holds until the next point
+    linear,  // values move in a straight line from point to point
+};
+
+// One point of an automation list: a time and a value in volts, or a choice text.
+struct AutomationPoint {
+    double      seconds = 0.0;
+    bool        isText = false;
+    double      volts = 0.0;
+    std::string text;
+};
+
+// What the patch gives one input pin.
+struct PinSetting {
+    enum class Kind {
+        number,      // volts
+        text,        // a choice, a file name or "module.pin", told apart by the pin's datatype
+        automation,  // a list of points
+    };
+    std::string                  pin;
+    Kind                         kind = Kind::number;
+    double                       volts = 0.0;
+    std::string                  text;
+    std::vector<AutomationPoint> points;
+    int                          line = 0;
+};
+
+struct PatchModule {
+    std::string             name;
+    std::string             library;  // "tapedeck", "bandstack" or a path
+    Ramp                    ramp = Ramp::linear;
+    std::vector<PinSetting> pins;
+    int                     line = 0;
+    int                     libraryLine = 0;
+};
+
+// "module.pin" as written in the patch.
+struct PinReference {
+    std::string module;
+    std::string pin;
+    int         line = 0;
+};
+
+struct Patch {
+    std::string path;         // the patch file, as given
+    std::string folder;       // relative names in the patch are taken from here
+    double      sampleRate = 44100.0;
+    int         blockSize = 256;
+    double      seconds = 0.0;     // 0: not given
+    bool        untilSilent = false;
+    int         secondsLine = 0;
+    std::vector<PatchModule> modules;
+
+    std::string               outputFile;  // relative to `folder`; empty: not given
+    std::vector<PinReference> channels;
+    SampleFormat              format = SampleFormat::pcm24;
+    int                       outputLine = 0;
+};
+
+}  // namespace modhost

@@ -1,0 +1,331 @@
+#include "modhost/render/PatchBinding.h"
+
+#include "modhost/render/DependencyOrder.h"
+#include "modhost/render/PatchError.h"
+#include "platform/NativePath.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace modhost {
+
+namespace {
+
+// The module reads at most this many characters of a file name, plus the terminating zero.
+constexpr size_t maxFileNameLength = 299;
+
+std::string joinList(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+std::vector<std::string> splitChoices(const std::string& list)
+{
+    std::vector<std::string> choices;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        choices.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return choices;
+}
+
+bool isAbsolute(const std::string& path)
+{
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
+}
+
+std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
+{
+    std::vector<std::string> names;
+    for (const PinInfo& pin : instance.pins())
+        if (pin.direction == direction)
+            names.push_back("\"" + pin.name + "\"");
+    return names;
+}
+
+// Binds one setting to its pin; the pin's datatype says how its value is read.
+class SettingBinder {
+public:
+    SettingBinder(const PatchModule& module_, double sampleRate_, const std::string& file_, const std::string& folder_,
+                  const OutputLookup& findOutput_)
+        : module(module_), sampleRate(sampleRate_), file(file_), folder(folder_), findOutput(findOutput_)
+    {
+    }
+
+    PinFeed bind(const PinInfo& pin, const PinSetting& setting) const
+    {
+        key = module.name + "." + setting.pin;
+        line = setting.line;
+        PinFeed feed;
+        feed.pin = pin.index;
+        feed.line = setting.line;
+        switch (pin.datatype) {
+        case host::datatypeSignal: bindSignal(setting, feed); break;
+        case host::datatypeEnum: bindChoice(pin, setting, feed); break;
+        case host::datatypeText: bindText(pin, setting, feed); break;
+        default: fail("this host cannot set pins of datatype " + std::to_string(pin.datatype));
+        }
+        return feed;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& message) const { throw PatchError(file, line, key, message); }
+
+    int64_t sampleOf(double seconds) const { return std::llround(seconds * sampleRate); }
+
+    void bindSignal(const PinSetting& setting, PinFeed& feed) const
+    {
+        switch (setting.kind) {
+        case PinSetting::Kind::number:
+            feed.kind = PinFeed::Kind::constant;
+            feed.constant = static_cast<float>(setting.volts / 10.0);
+            feed.status = host::pinStatusChanged;
+            return;
+        case PinSetting::Kind::text: {
+            const size_t dot = setting.text.find('.');
+            if (dot == std::string::npos || dot == 0 || dot + 1 == setting.text.size())
+                fail("a signal pin takes volts, an automation list or another module's output as "
+                     "\"module.pin\", not \"" + setting.text + "\"");
+            const OutputChannel source = findOutput(
+                PinReference{setting.text.substr(0, dot), setting.text.substr(dot + 1), setting.line}, key);
+            feed.kind = PinFeed::Kind::connection;
+            feed.sourceModule = source.module;
+            feed.sourcePin = source.pin;
+            feed.status = host::pinStatusRunning;
+            return;
+        }
+        case PinSetting::Kind::automation: {
+            std::vector<Automation::Point> points;
+            for (const AutomationPoint& p : setting.points) {
+                if (p.isText)
+                    fail("a signal pin's automation values are volts, not \"" + p.text + "\"");
+                points.push_back({sampleOf(p.seconds), p.volts / 10.0});
+            }
+            feed.kind = PinFeed::Kind::signalAutomation;
+            feed.automation = Automation(std::move(points), module.ramp);
+            feed.status = host::pinStatusRunning;
+            return;
+        }
+        }
+    }
+
+    int16_t choiceIndex(const PinInfo& pin, const std::string& text) const
+    {
+        const std::vector<std::string> choices = splitChoices(pin.extraText);
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (choices[i] == text)
+                return static_cast<int16_t>(i);
+        fail("no choice \"" + text + "\"; the choices are " + joinList(choices));
+    }
+
+    void bindChoice(const PinInfo& pin, const PinSetting& setting, PinFeed& feed) const
+    {
+        switch (setting.kind) {
+        case PinSetting::Kind::number:
+            fail("a choice pin takes one of " + joinList(splitChoices(pin.extraText)) + ", in quotes");
+        case PinSetting::Kind::text:
+            feed.kind = PinFeed::Kind::choice;
+            feed.choice = choiceIndex(pin, setting.text);
+            feed.status = host::pinStatusChanged;
+            return;
+        case PinSetting::Kind::automation: {
+            std::vector<Automation::Point> points;
+            for (const AutomationPoint& p : setting.points) {
+                if (!p.isText)
+                    fail("a choice pin's automation values are choices in quotes (" +
+                         joinList(splitChoices(pin.extraText)) + ")");
+                points.push_back({sampleOf(p.seconds), static_cast<double>(choiceIndex(pin, p.text))});
+            }
+            // A choice jumps; it never slides.
+            feed.kind = PinFeed::Kind::choiceAutomation;
+            feed.automation = Automation(std::move(points), Ramp::step);
+            feed.choice = static_cast<int16_t>(feed.automation.valueAt(0));
+            feed.status = host::pinStatusChanged;
+            return;
+        }
+        }
+    }
+
+    void bindText(const PinInfo& pin, const PinSetting& setting, PinFeed& feed) const
+    {
+        if (setting.kind != PinSetting::Kind::text)
+            fail(pin.flags & host::pinFlagFileName ? "expected a file name in quotes" : "expected a text in quotes");
+        feed.kind = PinFeed::Kind::text;
+        feed.status = host::pinStatusChanged;
+        if (!(pin.flags & host::pinFlagFileName)) {
+            feed.text = setting.text;
+            return;
+        }
+        const std::string path = isAbsolute(setting.text) ? setting.text : folder + "/" + setting.text;
+        if (!std::ifstream(path, std::ios::binary))
+            fail("no file \"" + setting.text + "\" (looked for " + path + ")");
+        feed.text = platform::nativeAbsolutePath(path);
+        if (feed.text.empty())
+            fail("cannot turn \"" + path + "\" into a file name for the module");
+        if (feed.text.size() > maxFileNameLength)
+            fail("the file name has " + std::to_string(feed.text.size()) + " characters; the module takes at most " +
+                 std::to_string(maxFileNameLength) + ": " + feed.text);
+    }
+
+    const PatchModule&  module;
+    double              sampleRate;
+    const std::string&  file;
+    const std::string&  folder;
+    const OutputLookup& findOutput;
+    mutable std::string key;
+    mutable int         line = 0;
+};
+
+// A pin the patch leaves alone takes its default, announced like a constant.
+PinFeed defaultFeed(const PinInfo& pin)
+{
+    PinFeed feed;
+    feed.pin = pin.index;
+    feed.status = host::pinStatusChanged;
+    switch (pin.datatype) {
+    case host::datatypeSignal:
+        feed.kind = PinFeed::Kind::constant;
+        feed.constant = static_cast<float>(std::atof(pin.defaultText.c_str()) / 10.0);
+        break;
+    case host::datatypeEnum:
+        feed.kind = PinFeed::Kind::choice;
+        feed.choice = static_cast<int16_t>(std::atoi(pin.defaultText.c_str()));
+        break;
+    default:
+        feed.kind = PinFeed::Kind::unset;
+        break;
+    }
+    return feed;
+}
+
+}  // namespace
+
+std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const std::string& moduleFolder,
+                                                 const std::string& file, int line, const std::string& key)
+{
+    const bool shortName = name == "tapedeck" || name == "bandstack";
+    const std::string path = shortName ? moduleLibraryPath(name, moduleFolder) : name;
+    if (!std::ifstream(path, std::ios::binary))
+        throw PatchError(file, line, key,
+                         shortName ? "the module library " + path + " is missing; build it first"
+                                   : "no module library \"" + name + "\"; give tapedeck, bandstack or a path");
+    auto library = std::make_unique<ModuleLibrary>();
+    std::string error;
+    if (!library->load(path, error))
+        throw PatchError(file, line, key, error, exitNoLibrary);
+    return library;
+}
+
+std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
+                                const std::string& file, const std::string& folder, const OutputLookup& findOutput)
+{
+    std::map<int32_t, const PinSetting*> settings;
+    for (const PinSetting& setting : module.pins) {
+        const int32_t pin = instance.findPin(setting.pin, host::pinInput);
+        if (pin < 0) {
+            const bool isOutput = instance.findPin(setting.pin, host::pinOutput) >= 0;
+            throw PatchError(file, setting.line, module.name + "." + setting.pin,
+                             isOutput ? "\"" + setting.pin + "\" is an output; only inputs are set in a patch"
+                                      : "no input pin \"" + setting.pin + "\"; the inputs are " +
+                                            joinList(pinNames(instance, host::pinInput)));
+        }
+        settings[pin] = &setting;
+    }
+
+    const SettingBinder binder(module, sampleRate, file, folder, findOutput);
+    std::vector<PinFeed> feeds;
+    for (const PinInfo& pin : instance.pins()) {
+        if (pin.direction != host::pinInput)
+            continue;
+        const auto setting = settings.find(pin.index);
+        feeds.push_back(setting == settings.end() ? defaultFeed(pin) : binder.bind(pin, *setting->second));
+    }
+    return feeds;
+}
+
+BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
+{
+    BoundPatch bound;
+    bound.sampleRate = patch.sampleRate;
+    bound.blockSize = patch.blockSize;
+    bound.untilSilent = patch.untilSilent;
+    const double seconds = patch.seconds > 0.0 ? patch.seconds : untilSilentLimitSeconds;
+    bound.frames = std::max<int64_t>(1, std::llround(seconds * patch.sampleRate));
+    bound.format = patch.format;
+    if (!patch.outputFile.empty())
+        bound.outputPath = isAbsolute(patch.outputFile) ? patch.outputFile : patch.folder + "/" + patch.outputFile;
+
+    // 1. Load every library and make its instance, which describes the pins.
+    std::map<std::string, int> byName;
+    for (const PatchModule& m : patch.modules) {
+        BoundModule module;
+        module.name = m.name;
+        module.library = loadModuleLibrary(m.library, moduleFolder, patch.path, m.libraryLine, m.name + ".library");
+        InstanceOptions options;
+        options.sampleRate = static_cast<float>(patch.sampleRate);
+        options.blockSize = patch.blockSize;
+        std::string error;
+        module.instance = Instance::create(*module.library, options, error);
+        if (!module.instance)
+            throw PatchError(patch.path, m.libraryLine, m.name + ".library", error, exitNoLibrary);
+        byName[m.name] = static_cast<int>(bound.modules.size());
+        bound.modules.push_back(std::move(module));
+    }
+
+    const auto findOutput = [&](const PinReference& reference, const std::string& key) {
+        const auto found = byName.find(reference.module);
+        if (found == byName.end())
+            throw PatchError(patch.path, reference.line, key, "no module \"" + reference.module + "\" in the patch");
+        const Instance& source = *bound.modules[static_cast<size_t>(found->second)].instance;
+        const int32_t pin = source.findPin(reference.pin, host::pinOutput);
+        if (pin < 0 || source.pins()[static_cast<size_t>(pin)].datatype != host::datatypeSignal)
+            throw PatchError(patch.path, reference.line, key,
+                             "module \"" + reference.module + "\" has no output \"" + reference.pin +
+                                 "\"; its outputs are " + joinList(pinNames(source, host::pinOutput)));
+        return OutputChannel{found->second, pin};
+    };
+
+    // 2. Bind every module's inputs, and from the connections the order they run in.
+    std::vector<std::vector<int>> sources(patch.modules.size());
+    for (size_t i = 0; i < patch.modules.size(); ++i) {
+        BoundModule& module = bound.modules[i];
+        module.feeds = bindInputs(*module.instance, patch.modules[i], patch.sampleRate, patch.path, patch.folder,
+                                  findOutput);
+        for (const PinFeed& feed : module.feeds)
+            if (feed.kind == PinFeed::Kind::connection)
+                sources[i].push_back(feed.sourceModule);
+    }
+    std::vector<int> cycle;
+    bound.order = dependencyOrder(sources, cycle);
+    if (bound.order.empty()) {
+        // Named at the connection that closes the cycle: the first module's input from the last.
+        std::string path;
+        for (int m : cycle)
+            path += (path.empty() ? "" : " -> ") + bound.modules[static_cast<size_t>(m)].name;
+        const BoundModule& closing = bound.modules[static_cast<size_t>(cycle[1])];
+        int line = 0;
+        std::string key = closing.name;
+        for (const PinFeed& feed : closing.feeds)
+            if (feed.kind == PinFeed::Kind::connection && feed.sourceModule == cycle[0]) {
+                line = feed.line;
+                key += "." + closing.instance->pins()[static_cast<size_t>(feed.pin)].name;
+            }
+        throw PatchError(patch.path, line, key, "the connections form a cycle: " + path);
+    }
+
+    // 3. The written channels.
+    for (const PinReference& channel : patch.channels)
+        bound.channels.push_back(findOutput(channel, "output.channels"));
+    return bound;
+}
+
+}  // namespace modhost

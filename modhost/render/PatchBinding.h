@@ -1,0 +1,81 @@
+// A patch checked against its modules: libraries loaded, instances made, and for every input pin
+// the one place its value comes from. Every fault of the patch shows here at the latest.
+#pragma once
+
+#include "modhost/lib/Instance.h"
+#include "modhost/lib/ModuleLibrary.h"
+#include "modhost/render/Automation.h"
+#include "modhost/render/Patch.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace modhost {
+
+// Where one input pin's value comes from, and the status the host announces for it.
+struct PinFeed {
+    enum class Kind {
+        constant,          // a signal value, the same in every sample
+        signalAutomation,  // a signal value that follows an automation
+        connection,        // another module's output
+        choice,            // an enumeration index
+        choiceAutomation,  // enumeration indexes at points in time
+        text,              // a text pin's value (for a file, its native path)
+        unset,             // a text pin the patch leaves empty: never announced
+    };
+    Kind        kind = Kind::unset;
+    int32_t     pin = 0;
+    float       constant = 0.0f;  // 1.0 is 10 V
+    int16_t     choice = 0;
+    std::string text;
+    int         sourceModule = -1;
+    int32_t     sourcePin = -1;
+    Automation  automation;
+    int32_t     status = 0;  // announced when the instance opens
+    int         line = 0;    // of the setting in the patch; 0 for a default
+};
+
+struct BoundModule {
+    std::string                    name;
+    std::unique_ptr<ModuleLibrary> library;
+    std::unique_ptr<Instance>      instance;
+    std::vector<PinFeed>           feeds;  // one per input pin, in pin order
+};
+
+struct OutputChannel {
+    int     module;
+    int32_t pin;
+};
+
+struct BoundPatch {
+    double                     sampleRate = 44100.0;
+    int32_t                    blockSize = 256;
+    int64_t                    frames = 0;  // the length, or with untilSilent the longest render
+    bool                       untilSilent = false;
+    std::vector<BoundModule>   modules;     // in the patch's order
+    std::vector<int>           order;       // the order they run in each block
+    std::vector<OutputChannel> channels;
+    std::string                outputPath;  // from the patch; the command line may override it
+    SampleFormat               format = SampleFormat::pcm24;
+};
+
+// With until_silent and no seconds, a render stops here even if a module never goes quiet.
+constexpr double untilSilentLimitSeconds = 600.0;
+
+// `moduleFolder` holds the module libraries named "tapedeck" and "bandstack". Throws PatchError.
+BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder);
+
+// The feeds for one module's inputs from its settings; `findOutput(module, pin)` answers the index
+// of the source module and its output pin for "module.pin", or throws. `file` and `folder` are the
+// patch's, for messages and relative names. Also used for settings from a command line.
+using OutputLookup = std::function<OutputChannel(const PinReference& reference, const std::string& key)>;
+std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
+                                const std::string& file, const std::string& folder, const OutputLookup& findOutput);
+
+// Loads "tapedeck", "bandstack" or a path; throws PatchError naming `file`, `line` and `key`.
+std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const std::string& moduleFolder,
+                                                 const std::string& file, int line, const std::string& key);
+
+}  // namespace modhost

@@ -1,0 +1,253 @@
+#include "modhost/render/PatchFile.h"
+
+#include "modhost/render/PatchError.h"
+
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace modhost {
+
+namespace {
+
+int lineOf(const toml::node& node)
+{
+    return static_cast<int>(node.source().begin.line);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+class Reader {
+public:
+    explicit Reader(const std::string& path_) : path(path_) {}
+
+    [[noreturn]] void fail(int line, const std::string& key, const std::string& message) const
+    {
+        throw PatchError(path, line, key, message);
+    }
+
+    double number(const toml::node& node, const std::string& key) const
+    {
+        if (const auto* i = node.as_integer())
+            return static_cast<double>(i->get());
+        if (const auto* f = node.as_floating_point())
+            return f->get();
+        fail(lineOf(node), key, "expected a number");
+    }
+
+    std::string text(const toml::node& node, const std::string& key) const
+    {
+        if (const auto* s = node.as_string())
+            return s->get();
+        fail(lineOf(node), key, "expected a text in quotes");
+    }
+
+    AutomationPoint point(const toml::node& node, const std::string& key) const
+    {
+        const toml::array* pair = node.as_array();
+        if (!pair || pair->size() != 2)
+            fail(lineOf(node), key, "an automation point is [seconds, value]");
+        AutomationPoint p;
+        p.seconds = number(*pair->get(0), key);
+        if (!std::isfinite(p.seconds) || p.seconds < 0.0)
+            fail(lineOf(node), key, "an automation time must be 0 seconds or later");
+        const toml::node& value = *pair->get(1);
+        if (value.is_string()) {
+            p.isText = true;
+            p.text = text(value, key);
+        } else {
+            p.volts = number(value, key);
+        }
+        return p;
+    }
+
+    PinSetting pin(const std::string& name, const toml::node& node, const std::string& key) const
+    {
+        PinSetting setting;
+        setting.pin = name;
+        setting.line = lineOf(node);
+        if (node.is_string()) {
+            setting.kind = PinSetting::Kind::text;
+            setting.text = text(node, key);
+        } else if (node.is_number()) {
+            setting.kind = PinSetting::Kind::number;
+            setting.volts = number(node, key);
+        } else if (const toml::array* list = node.as_array()) {
+            setting.kind = PinSetting::Kind::automation;
+            if (list->empty())
+                fail(setting.line, key, "an automation list needs at least one [seconds, value] point");
+            for (const toml::node& element : *list) {
+                AutomationPoint p = point(element, key);
+                if (!setting.points.empty() && p.seconds < setting.points.back().seconds)
+                    fail(lineOf(element), key, "automation points must be in time order");
+                if (!setting.points.empty() && p.isText != setting.points.front().isText)
+                    fail(lineOf(element), key, "an automation list holds either volts or choices, not both");
+                setting.points.push_back(p);
+            }
+        } else {
+            fail(setting.line, key, "expected volts, a text, \"module.pin\" or a list of [seconds, value]");
+        }
+        return setting;
+    }
+
+    PatchModule module(const toml::table& table, int index) const
+    {
+        PatchModule m;
+        m.line = lineOf(table);
+        const std::string where = "module[" + std::to_string(index) + "]";
+        const toml::node* name = table.get("name");
+        if (!name)
+            fail(m.line, where, "every [[module]] needs a name");
+        m.name = text(*name, where + ".name");
+        if (m.name.empty() || m.name.find('.') != std::string::npos)
+            fail(lineOf(*name), where + ".name", "a module name must be non-empty and contain no '.'");
+        const toml::node* library = table.get("library");
+        if (!library)
+            fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path");
+        m.library = text(*library, m.name + ".library");
+        m.libraryLine = lineOf(*library);
+        if (const toml::node* ramp = table.get("ramp")) {
+            const std::string r = text(*ramp, m.name + ".ramp");
+            if (r == "step")
+                m.ramp = Ramp::step;
+            else if (r == "linear")
+                m.ramp = Ramp::linear;
+            else
+                fail(lineOf(*ramp), m.name + ".ramp", "ramp is \"step\" or \"linear\", not \"" + r + "\"");
+        }
+        for (const auto& [key, node] : table) {
+            const std::string k(key.str());
+            if (k == "name" || k == "library" || k == "ramp")
+                continue;
+            m.pins.push_back(pin(k, node, m.name + "." + k));
+        }
+        return m;
+    }
+
+    PinReference reference(const toml::node& node, const std::string& key) const
+    {
+        const std::string value = text(node, key);
+        const size_t dot = value.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == value.size())
+            fail(lineOf(node), key, "\"" + value + "\" is not \"module.pin\"");
+        return PinReference{value.substr(0, dot), value.substr(dot + 1), lineOf(node)};
+    }
+
+    void output(const toml::table& table, Patch& patch) const
+    {
+        patch.outputLine = lineOf(table);
+        for (const auto& [key, node] : table) {
+            const std::string k(key.str());
+            const std::string where = "output." + k;
+            if (k == "file") {
+                patch.outputFile = text(node, where);
+            } else if (k == "format") {
+                const std::string name = text(node, where);
+                if (!sampleFormatFromName(name, patch.format))
+                    fail(lineOf(node), where, "format is \"pcm16\", \"pcm24\" or \"float\", not \"" + name + "\"");
+            } else if (k == "channels") {
+                const toml::array* list = node.as_array();
+                if (!list || list->empty())
+                    fail(lineOf(node), where, "expected a list of \"module.pin\" outputs");
+                for (const toml::node& channel : *list)
+                    patch.channels.push_back(reference(channel, where));
+            } else {
+                fail(lineOf(node), where, "unknown key; [output] takes file, channels and format");
+            }
+        }
+        if (patch.channels.empty())
+            fail(patch.outputLine, "output.channels", "[output] needs channels = [\"module.pin\", ...]");
+    }
+
+    Patch read(const toml::table& root) const
+    {
+        Patch patch;
+        patch.path = path;
+        patch.folder = folderOf(path);
+        for (const auto& [key, node] : root) {
+            const std::string k(key.str());
+            if (k == "sample_rate") {
+                patch.sampleRate = number(node, k);
+                if (!(patch.sampleRate >= 1000.0 && patch.sampleRate <= 768000.0))
+                    fail(lineOf(node), k, "the sample rate must lie between 1000 and 768000 Hz");
+            } else if (k == "block_size") {
+                const double size = number(node, k);
+                if (!(size >= 1.0 && size <= 65536.0) || size != std::floor(size))
+                    fail(lineOf(node), k, "the block size is a whole number from 1 to 65536");
+                patch.blockSize = static_cast<int>(size);
+            } else if (k == "seconds") {
+                patch.seconds = number(node, k);
+                patch.secondsLine = lineOf(node);
+                if (!(patch.seconds > 0.0 && patch.seconds <= 86400.0))
+                    fail(lineOf(node), k, "seconds must be more than 0 and at most 86400");
+            } else if (k == "until_silent") {
+                const auto* flag = node.as_boolean();
+                if (!flag)
+                    fail(lineOf(node), k, "expected true or false");
+                patch.untilSilent = flag->get();
+            } else if (k == "module") {
+                const toml::array* modules = node.as_array();
+                if (!modules || !modules->is_array_of_tables())
+                    fail(lineOf(node), k, "modules are written as [[module]] tables");
+                std::set<std::string> names;
+                for (const toml::node& m : *modules) {
+                    PatchModule module = this->module(*m.as_table(), static_cast<int>(patch.modules.size()));
+                    if (!names.insert(module.name).second)
+                        fail(module.line, module.name, "a second module with this name");
+                    patch.modules.push_back(std::move(module));
+                }
+            } else if (k == "output") {
+                const toml::table* table = node.as_table();
+                if (!table)
+                    fail(lineOf(node), k, "expected an [output] table");
+                output(*table, patch);
+            } else {
+                fail(lineOf(node), k,
+                     "unknown key; a patch takes sample_rate, block_size, seconds, until_silent, [[module]] "
+                     "and [output]");
+            }
+        }
+        if (patch.modules.empty())
+            fail(0, "module", "the patch has no [[module]]");
+        if (patch.channels.empty())
+            fail(0, "output", "the patch has no [output] with channels");
+        if (patch.seconds == 0.0 && !patch.untilSilent)
+            fail(0, "seconds", "give seconds = <length> or until_silent = true");
+        return patch;
+    }
+
+private:
+    std::string path;
+};
+
+}  // namespace
+
+Patch parsePatch(const std::string& text, const std::string& path)
+{
+    toml::table root;
+    try {
+        root = toml::parse(text, path);
+    } catch (const toml::parse_error& e) {
+        throw PatchError(path, static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
+    }
+    return Reader(path).read(root);
+}
+
+Patch loadPatchFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw PatchError(path, 0, "", "cannot read the patch file");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parsePatch(text.str(), path);
+}
+
+}  // namespace modhost

@@ -1,0 +1,29 @@
+#include "modhost/render/PendingFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace modhost {
+
+PendingFile::PendingFile(const std::string& target_) : target(target_), partial(target_ + ".partial") {}
+
+PendingFile::~PendingFile()
+{
+    if (!committed)
+        std::remove(partial.c_str());
+}
+
+bool PendingFile::commit(std::string& error)
+{
+    // Windows does not rename over an existing file.
+    std::remove(target.c_str());
+    if (std::rename(partial.c_str(), target.c_str()) != 0) {
+        error = "cannot move " + partial + " to " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    committed = true;
+    return true;
+}
+
+}  // namespace modhost

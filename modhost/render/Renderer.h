@@ -1,0 +1,26 @@
+// Runs a bound patch offline, block by block, the way the host application runs one: modules in
+// dependency order, inputs filled from constants, automations and other modules' outputs, pin
+// changes told as events at their own sample, sleeping modules left alone until an input changes.
+#pragma once
+
+#include "modhost/render/PatchBinding.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace modhost {
+
+// Takes `frames` interleaved frames of the patch's output channels; false stops the render.
+using BlockSink = std::function<bool(const float* interleaved, int32_t frames)>;
+// Told after every block how many frames are done.
+using ProgressReport = std::function<void(int64_t framesDone)>;
+
+struct RenderResult {
+    int64_t frames = 0;
+    bool    sinkFailed = false;
+    bool    reachedLimit = false;  // until_silent: the limit came before silence
+};
+
+RenderResult render(BoundPatch& patch, const BlockSink& sink, const ProgressReport& progress = {});
+
+}  // namespace modhost

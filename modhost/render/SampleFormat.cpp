@@ -1,0 +1,53 @@
+#include "modhost/render/SampleFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace modhost {
+
+namespace {
+
+int32_t quantize(float sample, double fullScale)
+{
+    if (std::isnan(sample))
+        return 0;
+    const double scaled = std::nearbyint(static_cast<double>(sample) * fullScale);
+    return static_cast<int32_t>(std::clamp(scaled, -fullScale, fullScale - 1.0));
+}
+
+}  // namespace
+
+bool sampleFormatFromName(const std::string& name, SampleFormat& format)
+{
+    if (name == "pcm16")
+        format = SampleFormat::pcm16;
+    else if (name == "pcm24")
+        format = SampleFormat::pcm24;
+    else if (name == "float")
+        format = SampleFormat::float32;
+    else
+        return false;
+    return true;
+}
+
+const char* sampleFormatName(SampleFormat format)
+{
+    switch (format) {
+    case SampleFormat::pcm16: return "pcm16";
+    case SampleFormat::pcm24: return "pcm24";
+    case SampleFormat::float32: return "float";
+    }
+    return "";
+}
+
+int16_t quantize16(float sample)
+{
+    return static_cast<int16_t>(quantize(sample, 32768.0));
+}
+
+int32_t quantize24(float sample)
+{
+    return quantize(sample, 8388608.0);
+}
+
+}  // namespace modhost

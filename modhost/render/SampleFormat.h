@@ -1,0 +1,24 @@
+// How output samples are stored, and the conversion from float that every WAVE writer shares, so
+// that both builds of the host write the same integers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace modhost {
+
+enum class SampleFormat {
+    pcm16,
+    pcm24,
+    float32,
+};
+
+// "pcm16", "pcm24", "float"; false for any other name.
+bool sampleFormatFromName(const std::string& name, SampleFormat& format);
+const char* sampleFormatName(SampleFormat format);
+
+// Full scale is 1.0; values beyond it are clipped, the rest rounded to the nearest integer.
+int16_t quantize16(float sample);
+int32_t quantize24(float sample);  // -8388608 to 8388607
+
+}  // namespace modhost

@@ -1,0 +1,94 @@
+// The WAVE writer of the native build: libsndfile writes the file; the samples are converted to
+// integers here, the same way as in every build.
+#include "modhost/render/WaveWriter.h"
+
+#include <sndfile.h>
+
+#include <vector>
+
+namespace modhost {
+
+namespace {
+
+class SndfileWriter : public WaveWriter {
+public:
+    ~SndfileWriter() override
+    {
+        if (file)
+            sf_close(file);
+    }
+
+    bool open(const std::string& path, int32_t channels_, int32_t sampleRate, SampleFormat format_,
+              std::string& error) override
+    {
+        channels = channels_;
+        format = format_;
+        SF_INFO info{};
+        info.channels = channels;
+        info.samplerate = sampleRate;
+        info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm16   ? SF_FORMAT_PCM_16
+                                       : format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24
+                                                                       : SF_FORMAT_FLOAT);
+        file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (!file) {
+            error = "cannot write " + path + ": " + sf_strerror(nullptr);
+            return false;
+        }
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        return true;
+    }
+
+    bool write(const float* interleaved, int32_t frames, std::string& error) override
+    {
+        const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+        sf_count_t written = 0;
+        switch (format) {
+        case SampleFormat::pcm16:
+            shorts.resize(samples);
+            for (size_t i = 0; i < samples; ++i)
+                shorts[i] = quantize16(interleaved[i]);
+            written = sf_writef_short(file, shorts.data(), frames);
+            break;
+        case SampleFormat::pcm24:
+            // libsndfile keeps the top 24 bits of each int.
+            ints.resize(samples);
+            for (size_t i = 0; i < samples; ++i)
+                ints[i] = static_cast<int32_t>(static_cast<uint32_t>(quantize24(interleaved[i])) << 8);
+            written = sf_writef_int(file, ints.data(), frames);
+            break;
+        case SampleFormat::float32: written = sf_writef_float(file, interleaved, frames); break;
+        }
+        if (written != frames) {
+            error = std::string("write failed: ") + sf_strerror(file);
+            return false;
+        }
+        return true;
+    }
+
+    bool close(std::string& error) override
+    {
+        const int result = sf_close(file);
+        file = nullptr;
+        if (result != 0) {
+            error = std::string("closing the file failed: ") + sf_error_number(result);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    SNDFILE*             file = nullptr;
+    int32_t              channels = 0;
+    SampleFormat         format = SampleFormat::pcm24;
+    std::vector<int16_t> shorts;
+    std::vector<int32_t> ints;
+};
+
+}  // namespace
+
+std::unique_ptr<WaveWriter> makeWaveWriter()
+{
+    return std::make_unique<SndfileWriter>();
+}
+
+}  // namespace modhost
