@@ -1,0 +1,165 @@
+// What a careless host does: events for pins that do not exist, events and process calls before
+// open, empty blocks, a sample rate of 0, no host callback at all, and requests and event kinds
+// outside the tables. A module answers each with a value and keeps working; it must not crash,
+// write outside its buffers or produce NaN from finite inputs.
+#include "modhost/validate/Checks.h"
+#include "modhost/validate/RandomFeed.h"
+
+namespace modhost::validate {
+
+namespace {
+
+constexpr int32_t blockSize = 256;
+
+InstanceOptions hostOptions()
+{
+    InstanceOptions options;
+    options.blockSize = blockSize;
+    return options;
+}
+
+// Some ordinary blocks, to show that the module still works.
+void playOn(Subject& subject, RandomFeed& feed, int32_t blocks)
+{
+    for (int32_t i = 0; i < blocks; ++i)
+        feed.block(subject, 0, 1 + feed.random().below(blockSize));
+}
+
+host::ModuleEvent pinEvent(const Subject& subject, uintptr_t pin, int32_t status)
+{
+    return host::ModuleEvent{static_cast<int32_t>(subject.sampleClock()), host::eventPinStatus, status, 1, pin};
+}
+
+void pinsOutOfRange(CheckContext& context)
+{
+    Validation& v = context.validation;
+    const std::string name = "host faults: events for pins out of range";
+    Faults faults;
+    if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
+        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        const auto count = static_cast<uintptr_t>(subject->pins().size());
+        for (const uintptr_t pin : {count, count + 1, uintptr_t{1000}, uintptr_t{0x7FFFFFFF}, uintptr_t{0x80000000},
+                                    uintptr_t{0xFFFFFFFF}}) {
+            for (const int32_t status : {0, 1, 2})
+                subject->sendEvent(pinEvent(*subject, pin, status));
+            playOn(*subject, feed, 2);
+        }
+        subject->close();
+    }
+    v.report(name, faults);
+}
+
+void beforeOpen(CheckContext& context)
+{
+    Validation& v = context.validation;
+    const std::string name = "host faults: events and process calls before open";
+    Faults faults;
+    RandomFeed feed(v.seedFor(name), ValueRange::finite);
+    for (const bool opensLater : {true, false}) {
+        auto subject = Subject::create(v.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
+        if (!subject)
+            continue;
+        subject->requireOutputWrites(false);
+        for (int32_t pin = 0; pin < static_cast<int32_t>(subject->pins().size()); ++pin)
+            subject->sendEvent(pinEvent(*subject, static_cast<uintptr_t>(pin), 1 + pin % 2));
+        for (const int32_t pin : subject->choiceInputs())
+            subject->setEnum(pin, 1, host::pinStatusChanged);
+        if (subject->waveFilePin() >= 0)
+            subject->setText(subject->waveFilePin(), context.corpus.playable(), host::pinStatusChanged);
+        playOn(*subject, feed, 4);
+        if (opensLater) {
+            subject->requireOutputWrites(true);
+            subject->open();
+            playOn(*subject, feed, 8);
+        }
+        subject->close();
+    }
+    v.report(name, faults);
+}
+
+void emptyBlocks(CheckContext& context)
+{
+    Validation& v = context.validation;
+    const std::string name = "host faults: process calls of 0 samples";
+    Faults faults;
+    if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
+        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        for (int32_t i = 0; i < v.scaled(20); ++i) {
+            feed.inputs(*subject, 0, blockSize);
+            for (const int32_t offset : {0, blockSize / 2, blockSize})
+                subject->process(offset, 0);
+            playOn(*subject, feed, 1);
+        }
+        subject->close();
+    }
+    v.report(name, faults);
+}
+
+void rateZero(CheckContext& context)
+{
+    Validation& v = context.validation;
+    const std::string name = "host faults: sample rate 0";
+    Faults faults;
+    InstanceOptions options = hostOptions();
+    options.sampleRate = 0.0f;
+    if (auto subject = openSubject(context, options, "rate 0", faults)) {
+        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        playOn(*subject, feed, v.scaled(40));
+        subject->close();
+    }
+    v.report(name, faults);
+}
+
+void noCallback(CheckContext& context)
+{
+    Validation& v = context.validation;
+    const std::string name = "host faults: a null host callback";
+    Faults faults;
+    InstanceOptions options = hostOptions();
+    options.withCallback = false;
+    if (auto subject = openSubject(context, options, "no callback", faults)) {
+        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        playOn(*subject, feed, v.scaled(40));
+        subject->close();
+    }
+    v.report(name, faults);
+}
+
+void outsideTheTables(CheckContext& context)
+{
+    Validation& v = context.validation;
+    const std::string name = "host faults: opcodes and event kinds outside the tables";
+    Faults faults;
+    if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
+        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        for (const int32_t opcode : {-1, 10, 11, 15, 23, 99, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)}) {
+            subject->dispatch(opcode, 3, 7, 1.0f);
+            playOn(*subject, feed, 1);
+        }
+        for (const int32_t kind : {1, 2, 4, 7, 20, 99, -1}) {
+            host::ModuleEvent event = pinEvent(*subject, 0, 2);
+            event.kind = kind;
+            subject->sendEvent(event);
+            playOn(*subject, feed, 1);
+        }
+        subject->close();
+    }
+    v.report(name, faults);
+}
+
+}  // namespace
+
+void checkHostFaults(CheckContext& context)
+{
+    pinsOutOfRange(context);
+    beforeOpen(context);
+    emptyBlocks(context);
+    rateZero(context);
+    noCallback(context);
+    outsideTheTables(context);
+    context.validation.note(
+        "host faults: blocks larger than the announced block size are not sent: the pin buffers hold only the "
+        "announced size, so the module would be made to write past the host's own buffers, which no host does");
+}
+
+}  // namespace modhost::validate

@@ -1,0 +1,249 @@
+#include "modhost/validate/WaveCorpus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace modhost::validate {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void putTag(std::vector<uint8_t>& out, const char* tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
+
+// A sweep with a little noise: every sample value differs from its neighbours.
+int32_t sampleValue(int32_t frame, int32_t channel, int32_t bits)
+{
+    const int32_t full = bits == 24 ? (1 << 23) - 1 : (1 << 15) - 1;
+    const int64_t saw = (static_cast<int64_t>(frame) * (37 + 11 * channel)) % 2001 - 1000;
+    return static_cast<int32_t>(saw * full / 1000);
+}
+
+}  // namespace
+
+std::vector<uint8_t> waveBytes(const WaveLayout& layout)
+{
+    const int32_t bytesPerSample = layout.bits / 8;
+    const int32_t blockAlign = layout.channels * bytesPerSample;
+    const uint32_t dataSize = static_cast<uint32_t>(layout.frames) * static_cast<uint32_t>(blockAlign);
+    const bool extensible = layout.formatTag == 0xFFFE;
+
+    std::vector<uint8_t> body;  // everything after "WAVE"
+    if (layout.oddJunkChunk) {
+        putTag(body, "junk");
+        put32(body, 3);
+        body.insert(body.end(), {1, 2, 3});  // no pad byte
+    }
+    putTag(body, "fmt ");
+    put32(body, extensible ? 40 : 16);
+    put16(body, static_cast<uint32_t>(layout.formatTag));
+    put16(body, static_cast<uint32_t>(layout.channels));
+    put32(body, static_cast<uint32_t>(layout.sampleRate));
+    put32(body, static_cast<uint32_t>(layout.sampleRate) * static_cast<uint32_t>(blockAlign));
+    put16(body, static_cast<uint32_t>(blockAlign + layout.blockAlignDelta));
+    put16(body, static_cast<uint32_t>(layout.bits));
+    if (extensible) {
+        put16(body, 22);
+        put16(body, static_cast<uint32_t>(layout.bits));
+        put32(body, layout.channels == 2 ? 3 : 4);
+        const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        body.insert(body.end(), pcm, pcm + 16);
+    }
+    putTag(body, "data");
+    put32(body, layout.dataSizeClaim >= 0 ? static_cast<uint32_t>(layout.dataSizeClaim) : dataSize);
+    for (int32_t f = 0; f < layout.frames; ++f)
+        for (int32_t c = 0; c < layout.channels; ++c) {
+            const auto v = static_cast<uint32_t>(sampleValue(f, c, layout.bits));
+            for (int32_t b = 0; b < bytesPerSample; ++b)
+                body.push_back(static_cast<uint8_t>(v >> (8 * b)));
+        }
+    if (dataSize % 2)
+        body.push_back(0);
+    if (layout.withLoop) {
+        putTag(body, "smpl");
+        put32(body, 36 + 24);
+        for (int i = 0; i < 7; ++i)
+            put32(body, 0);
+        put32(body, layout.loopCountClaim);
+        put32(body, 0);
+        put32(body, 0);  // cue point id
+        put32(body, 0);  // loop type
+        put32(body, static_cast<uint32_t>(layout.loopStart));
+        put32(body, static_cast<uint32_t>(layout.loopEnd));
+        put32(body, 0);
+        put32(body, 0);
+    }
+
+    std::vector<uint8_t> out;
+    putTag(out, "RIFF");
+    put32(out, layout.riffSizeClaim >= 0 ? static_cast<uint32_t>(layout.riffSizeClaim)
+                                         : static_cast<uint32_t>(body.size() + 4));
+    putTag(out, "WAVE");
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(folder)
+{
+    std::error_code failed;
+    const auto stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const fs::path base = fs::temp_directory_path(failed);
+    if (failed)
+        return;
+    const fs::path dir = base / ("modhost-validate-" + std::to_string(seed % 100000) + "-" + std::to_string(stamp % 1000000007));
+    if (!fs::create_directories(dir, failed) || failed)
+        return;
+    scratch = dir.string();
+
+    WaveLayout playable;
+    playable.frames = 3 * 44100;
+    playable.withLoop = true;
+    playable.loopStart = 1000;
+    playable.loopEnd = 30000;
+    playableFile = write("playable.wav", waveBytes(playable));
+
+    struct Named {
+        const char* name;
+        WaveLayout  layout;
+    };
+    auto layout = [](int32_t channels, int32_t bits, int32_t rate, int32_t frames) {
+        WaveLayout l;
+        l.channels = channels;
+        l.bits = bits;
+        l.sampleRate = rate;
+        l.frames = frames;
+        return l;
+    };
+    std::vector<Named> good = {
+        {"mono16-8000", layout(1, 16, 8000, 5000)},
+        {"stereo24-96000", layout(2, 24, 96000, 7000)},
+        {"mono24-192000-odd-data", layout(1, 24, 192000, 1001)},
+        {"stereo16-one-frame", layout(2, 16, 44100, 1)},
+        {"stereo16-no-frames", layout(2, 16, 44100, 0)},
+        {"mono16-two-frames", layout(1, 16, 1, 2)},
+        {"stereo16-1024-frames", layout(2, 16, 48000, 1024)},
+        {"stereo16-1025-frames", layout(2, 16, 48000, 1025)},
+    };
+    WaveLayout loop = layout(2, 16, 22050, 4000);
+    loop.withLoop = true;
+    loop.loopStart = 3000;
+    loop.loopEnd = 500;  // end before start
+    good.push_back({"loop-reversed", loop});
+    loop.loopStart = -5;
+    loop.loopEnd = 90000;  // beyond the data
+    good.push_back({"loop-outside", loop});
+    WaveLayout extensible = layout(2, 24, 44100, 3000);
+    extensible.formatTag = 0xFFFE;
+    good.push_back({"extensible24", extensible});
+    WaveLayout junk = layout(1, 16, 44100, 2000);
+    junk.oddJunkChunk = true;
+    good.push_back({"odd-chunk-unpadded", junk});
+    for (const Named& file : good)
+        goodFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
+
+    std::vector<Named> bad;
+    WaveLayout l = layout(2, 16, 44100, 3000);
+    l.dataSizeClaim = 0xFFFFFFFF;
+    bad.push_back({"data-size-huge", l});
+    l = layout(2, 16, 44100, 3000);
+    l.dataSizeClaim = 3000 * 4 + 1001;
+    bad.push_back({"data-size-past-end", l});
+    l = layout(2, 16, 44100, 3000);
+    l.riffSizeClaim = 0;
+    bad.push_back({"riff-size-zero", l});
+    l = layout(0, 16, 44100, 100);
+    bad.push_back({"no-channels", l});
+    l = layout(3, 16, 44100, 100);
+    bad.push_back({"three-channels", l});
+    l = layout(2, 8, 44100, 100);
+    bad.push_back({"8-bit", l});
+    l = layout(2, 32, 44100, 100);
+    bad.push_back({"32-bit-integer", l});
+    l = layout(2, 16, 0, 3000);
+    bad.push_back({"rate-zero", l});
+    l = layout(2, 16, 44100, 3000);
+    l.blockAlignDelta = 1;
+    bad.push_back({"block-align-wrong", l});
+    l = layout(2, 16, 44100, 3000);
+    l.formatTag = 3;
+    bad.push_back({"format-float-tag", l});
+    l = layout(2, 16, 44100, 3000);
+    l.withLoop = true;
+    l.loopCountClaim = 0x7FFFFFFF;
+    bad.push_back({"loop-count-huge", l});
+    for (const Named& file : bad)
+        malformedFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
+    // Every cut of a file's header, and cuts into its data.
+    const std::vector<uint8_t> whole = waveBytes(layout(2, 24, 44100, 2000));
+    for (const size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{8}, size_t{11}, size_t{12}, size_t{16}, size_t{20},
+                             size_t{35}, size_t{36}, size_t{40}, size_t{43}, size_t{44}, size_t{45}, size_t{1001}}) {
+        const std::string name = "cut-at-" + std::to_string(cut);
+        malformedFiles.push_back({write(name + ".wav", std::vector<uint8_t>(whole.begin(), whole.begin() + cut)), name});
+    }
+
+    if (userFolder.empty())
+        return;
+    fs::directory_iterator it(userFolder, failed);
+    if (failed) {
+        userFolderError = failed.message();
+        return;
+    }
+    for (const fs::directory_entry& entry : it)
+        if (entry.is_regular_file(failed))
+            userFiles.push_back({entry.path().string(), entry.path().filename().string()});
+    std::sort(userFiles.begin(), userFiles.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+}
+
+WaveCorpus::~WaveCorpus()
+{
+    if (scratch.empty())
+        return;
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+std::string WaveCorpus::write(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = scratchPath(name);
+    writeWholeFile(path, bytes);
+    return path;
+}
+
+std::string WaveCorpus::missing() const
+{
+    return scratchPath("no-such-file.wav");
+}
+
+std::string WaveCorpus::scratchPath(const std::string& name) const
+{
+    return (fs::path(scratch) / name).string();
+}
+
+}  // namespace modhost::validate
