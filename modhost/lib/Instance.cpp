@@ -249,6 +249,9 @@ void Instance::process(int32_t offset, int32_t count)
     if (!record)
         return;
     bufferBaseClock = clock - static_cast<uint32_t>(offset);
+    // Without a callback the module cannot announce a new routine (opcode 22): read the record.
+    if (!options.withCallback)
+        reloadProcessEntry();
     if (library.generation() == Generation::factoryExport) {
         factoryProcess(static_cast<tapedeck::ModuleRecord*>(record)->object, offset, count);
     } else {
