@@ -7,8 +7,9 @@ namespace platform {
 
 int64_t openHandleCount()
 {
+    // A running process always holds some handles; wine answers 0, which says nothing.
     DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count))
+    if (!GetProcessHandleCount(GetCurrentProcess(), &count) || count == 0)
         return -1;
     return static_cast<int64_t>(count);
 }

@@ -9,7 +9,7 @@
 namespace modhost::validate {
 
 enum class ValueRange {
-    finite,  // includes 0, -0, +-1e30, +-FLT_MAX and subnormals
+    finite,  // includes 0, -0, +-1e30 and subnormals
     any,     // adds NaN and the infinities
 };
 

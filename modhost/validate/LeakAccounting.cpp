@@ -1,6 +1,7 @@
-// What the module keeps after its instances are gone: instances the host still counts, file
-// handles (descriptors on POSIX, handles on Windows) against the count before the checks, and heap
-// memory over rounds of instances made, opened, played, given a new file and closed.
+// What the module keeps after its instances are gone: instances the host still counts, heap
+// memory over rounds of instances made, opened, played, given a new file and closed, and file
+// handles (descriptors on POSIX, handles on Windows) against the count before the checks, or,
+// where the system counts none, files that cannot be removed because they are still open.
 #include "modhost/validate/Checks.h"
 #include "modhost/validate/RandomFeed.h"
 #include "platform/ProcessResources.h"
@@ -67,9 +68,15 @@ void checkLeaks(CheckContext& context, const ResourceCounts& before)
         instances.add(std::to_string(Instance::liveCount()) + " instances not closed");
     v.report("leaks: every instance closed", instances);
 
+    memory(context);
+
     const ResourceCounts after = countResources();
     if (before.handles < 0 || after.handles < 0) {
-        v.note("leaks: open file handles are not counted on this platform");
+        Faults handles;
+        for (const std::string& file : context.corpus.removeScratchFiles())
+            handles.add(file + " is still open");
+        v.report("leaks: file handles (every file the checks played could be removed; the system counts no handles)",
+                 handles);
     } else {
         Faults handles;
         if (after.handles > before.handles)
@@ -78,7 +85,6 @@ void checkLeaks(CheckContext& context, const ResourceCounts& before)
                      std::to_string(after.handles) + " after)",
                  handles);
     }
-    memory(context);
 }
 
 }  // namespace modhost::validate

@@ -229,6 +229,16 @@ WaveCorpus::~WaveCorpus()
     fs::remove_all(scratch, ignored);
 }
 
+std::vector<std::string> WaveCorpus::removeScratchFiles()
+{
+    std::vector<std::string> kept;
+    std::error_code          failed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch, failed))
+        if (!fs::remove(entry.path(), failed) || failed)
+            kept.push_back(entry.path().filename().string());
+    return kept;
+}
+
 std::string WaveCorpus::write(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const std::string path = scratchPath(name);

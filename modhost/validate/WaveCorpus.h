@@ -56,6 +56,9 @@ public:
     // A path in the scratch folder for a file a check writes itself.
     std::string scratchPath(const std::string& name) const;
     bool ready() const { return !scratch.empty(); }
+    // Removes every file of the scratch folder and answers those that could not be removed. On
+    // Windows a file that is still open cannot be removed: the module never shares deletion.
+    std::vector<std::string> removeScratchFiles();
 
 private:
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes);
