@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   libtomlplusplus-dev libcli11-dev
   zip unzip
-  python3-markdown chromium
+  python3-markdown python3-pil chromium
 )
 
 missing=()
