@@ -27,7 +27,8 @@ void put32(std::vector<uint8_t>& bytes, uint32_t value)
 
 void putId(std::vector<uint8_t>& bytes, const char* id)
 {
-    bytes.insert(bytes.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(id[i]));
 }
 
 class MinimalWriter : public WaveWriter {
