@@ -1,0 +1,253 @@
+#include "bench/modules/Workloads.h"
+
+#include "bandstack/SectionChain.h"
+#include "modhost/lib/Instance.h"
+#include "modhost/lib/ModuleLibrary.h"
+#include "tapedeck/WaveFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#if BENCH_WITH_SNDFILE
+#include <sndfile.h>
+#endif
+
+namespace bench {
+namespace {
+
+constexpr float   rate = 44100.0f;
+constexpr int32_t block = 256;
+
+// The five bands of bench_equalizer and of the sox chain beside it: Hz, slope or this system's
+// bandwidth, dB.
+struct BandSetting {
+    float frequency, shape, gainDb;
+};
+const BandSetting bands[bandstack::chainLength] = {
+    {110, 0.5f, 6}, {500, 1.0f, -4}, {2000, 1.0f, 3}, {6000, 0.8f, -3}, {8000, 0.7f, 5},
+};
+
+std::shared_ptr<std::vector<float>> readSignal(const std::string& path, int64_t frameLimit, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff bytes = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(bytes) / sizeof(float));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(samples->data()), static_cast<std::streamsize>(samples->size() * sizeof(float)));
+    if (!file || samples->size() < size_t(block))
+        error = "cannot read the signal " + path;
+    const size_t whole = samples->size() / block * block;
+    samples->resize(frameLimit > 0 ? std::min(whole, size_t(frameLimit + block - 1) / block * block) : whole);
+    return samples;
+}
+
+void designChain(bandstack::BiquadSection (&chain)[bandstack::chainLength])
+{
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const BandSetting& b = bands[k];
+        bandstack::clearState(chain[k]);
+        if (k == 0)
+            bandstack::designLowShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
+        else if (k == bandstack::chainLength - 1)
+            bandstack::designHighShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
+        else
+            bandstack::designPeak(chain[k], b.frequency, b.gainDb, b.shape, rate);
+    }
+}
+
+// A module library loaded once and kept for the life of the process.
+const modhost::ModuleLibrary* library(const std::string& name, const std::string& moduleDir, std::string& error)
+{
+    static std::vector<std::pair<std::string, std::unique_ptr<modhost::ModuleLibrary>>> loaded;
+    for (const auto& entry : loaded)
+        if (entry.first == name)
+            return entry.second.get();
+    auto fresh = std::make_unique<modhost::ModuleLibrary>();
+    if (!fresh->load(modhost::moduleLibraryPath(name, moduleDir), error))
+        return nullptr;
+    loaded.emplace_back(name, std::move(fresh));
+    return loaded.back().second.get();
+}
+
+}  // namespace
+
+Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit)
+{
+    Workload work;
+    const auto signal = readSignal(signalFile, frameLimit, work.error);
+    const modhost::ModuleLibrary* bandstack = library("bandstack", moduleDir, work.error);
+    if (!work.error.empty() || bandstack == nullptr)
+        return work;
+    modhost::InstanceOptions options;
+    options.sampleRate = rate;
+    options.blockSize = block;
+    std::shared_ptr<modhost::Instance> eq = modhost::Instance::create(*bandstack, options, work.error);
+    if (!eq)
+        return work;
+    eq->open();
+    // Pin values in volts / 10: 1 V per octave from 440 Hz at 5 V, shelf slopes as they are,
+    // bandwidths over 4, 1 V per dB.
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const BandSetting& b = bands[k];
+        const bool shelf = k == 0 || k == bandstack::chainLength - 1;
+        const float pins[3] = {float((std::log2(b.frequency / 440.0) + 5.0) / 10.0), shelf ? b.shape : b.shape / 4,
+                               b.gainDb / 10};
+        for (int p = 0; p < 3; ++p)
+            std::fill(eq->buffer(1 + 3 * k + p), eq->buffer(1 + 3 * k + p) + block, pins[p]);
+    }
+    work.pass = [eq, signal] {
+        float* const in = eq->buffer(0);
+        for (size_t at = 0; at < signal->size(); at += block) {
+            std::copy(signal->begin() + at, signal->begin() + at + block, in);
+            eq->process(0, block);
+        }
+        return static_cast<int64_t>(signal->size());
+    };
+    return work;
+}
+
+Workload chainWorkload(const std::string& signalFile, int64_t frameLimit)
+{
+    Workload work;
+    const auto signal = readSignal(signalFile, frameLimit, work.error);
+    if (!work.error.empty())
+        return work;
+    struct Chain {
+        bandstack::BiquadSection sections[bandstack::chainLength];
+    };
+    auto chain = std::make_shared<Chain>();
+    designChain(chain->sections);
+    auto output = std::make_shared<std::vector<float>>(block);
+    work.pass = [chain, signal, output] {
+        for (size_t at = 0; at < signal->size(); at += block)
+            bandstack::runChain(chain->sections, signal->data() + at, output->data(), block);
+        return static_cast<int64_t>(signal->size());
+    };
+    return work;
+}
+
+Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
+{
+    // Five direct-form biquads with float coefficients and state and double sums, as in
+    // bench_equalizer.
+    struct Biquads {
+        float c[bandstack::chainLength][5];
+        float s[bandstack::chainLength][4];
+    };
+    Workload work;
+    const auto signal = readSignal(signalFile, frameLimit, work.error);
+    if (!work.error.empty())
+        return work;
+    bandstack::BiquadSection chain[bandstack::chainLength];
+    designChain(chain);
+    auto filters = std::make_shared<Biquads>();
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const float values[5] = {chain[k].nb0, chain[k].nb1, chain[k].nb2, chain[k].na1, chain[k].na2};
+        std::copy(values, values + 5, filters->c[k]);
+        std::fill(filters->s[k], filters->s[k] + 4, 0.0f);
+    }
+    auto output = std::make_shared<std::vector<float>>(block);
+    work.pass = [filters, signal, output] {
+        // Locals, so that the output stores cannot alias the coefficients or the state.
+        Biquads local = *filters;
+        auto& c = local.c;
+        auto& s = local.s;
+        for (size_t at = 0; at < signal->size(); at += block) {
+            const float* in = signal->data() + at;
+            for (int32_t n = 0; n < block; ++n) {
+                float x = in[n];
+                for (int k = 0; k < bandstack::chainLength; ++k) {
+                    const float y = float(double(c[k][0]) * x + double(c[k][1]) * s[k][0] + double(c[k][2]) * s[k][1] -
+                                          double(c[k][3]) * s[k][2] - double(c[k][4]) * s[k][3]);
+                    s[k][1] = s[k][0], s[k][0] = x, s[k][3] = s[k][2], s[k][2] = y;
+                    x = y;
+                }
+                (*output)[n] = x;
+            }
+        }
+        *filters = local;
+        return static_cast<int64_t>(signal->size());
+    };
+    return work;
+}
+
+Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
+                        int64_t frameLimit)
+{
+    enum Pin : int32_t { gate = 0, rewind = 1, file = 2, endAdj = 5, pitchPin = 6, direction = 7, repeat = 8 };
+    Workload work;
+    const modhost::ModuleLibrary* tapedeck = library("tapedeck", moduleDir, work.error);
+    if (tapedeck == nullptr)
+        return work;
+    modhost::InstanceOptions options;
+    options.sampleRate = rate;
+    options.blockSize = block;
+    std::shared_ptr<modhost::Instance> player = modhost::Instance::create(*tapedeck, options, work.error);
+    if (!player)
+        return work;
+    player->open();
+    player->setEnum(repeat, 0);
+    player->setEnum(direction, reverse ? 1 : 0);
+    player->setText(file, waveFile);
+    player->announce(gate, 2);
+    std::fill(player->buffer(gate), player->buffer(gate) + block, 1.0f);
+    std::fill(player->buffer(endAdj), player->buffer(endAdj) + block, 1.0f);
+    std::fill(player->buffer(pitchPin), player->buffer(pitchPin) + block, pitch);
+
+    tapedeck::WaveFile reader;
+    const int64_t frames = reader.parse(waveFile.c_str()) == tapedeck::WaveFile::parseUsable ? reader.countFrames() : 0;
+    if (frames < 2) {
+        work.error = "no frames to play in " + waveFile;
+        return work;
+    }
+    const double speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const int64_t samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
+    const int64_t limit = frameLimit > 0 ? std::min(samples, static_cast<int64_t>(std::ceil(frameLimit / speed))) : samples;
+    work.pass = [player, limit, frames, samples] {
+        float* const rewindIn = player->buffer(rewind);
+        rewindIn[0] = 1.0f;
+        for (int64_t done = 0; done < limit; done += block) {
+            player->process(0, block);
+            rewindIn[0] = 0.0f;
+        }
+        return limit == samples ? frames : static_cast<int64_t>(double(frames) * limit / samples);
+    };
+    return work;
+}
+
+#if BENCH_WITH_SNDFILE
+Workload sndfileWorkload(const std::string& waveFile, int64_t frameLimit)
+{
+    Workload work;
+    SF_INFO info = {};
+    std::shared_ptr<SNDFILE> file(sf_open(waveFile.c_str(), SFM_READ, &info), [](SNDFILE* f) {
+        if (f != nullptr)
+            sf_close(f);
+    });
+    if (!file) {
+        work.error = "libsndfile cannot open " + waveFile;
+        return work;
+    }
+    auto interleaved = std::make_shared<std::vector<float>>(size_t(info.channels) * block);
+    work.pass = [file, interleaved, frameLimit] {
+        sf_seek(file.get(), 0, SEEK_SET);
+        int64_t total = 0;
+        sf_count_t got;
+        while ((frameLimit <= 0 || total < frameLimit) &&
+               (got = sf_readf_float(file.get(), interleaved->data(), block)) > 0)
+            total += got;
+        return total;
+    };
+    return work;
+}
+#else
+Workload sndfileWorkload(const std::string&, int64_t)
+{
+    return Workload{{}, "libsndfile is not part of this build"};
+}
+#endif
+
+}  // namespace bench

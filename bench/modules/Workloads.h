@@ -1,0 +1,33 @@
+// The work the self-timed benchmark measures: each workload is set up once, then `pass` runs one
+// pass over its signal or file and tells how many frames it handled. The same code is built
+// natively and for the DLLs under wine, so both flavours measure the same thing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace bench {
+
+struct Workload {
+    std::function<int64_t()> pass;  // frames handled in one pass
+    std::string error;              // set when the workload could not be made
+};
+
+// The equalizer through its exports, 256-sample blocks, all five bands active, on raw float
+// samples from `signalFile`; at most `frameLimit` samples per pass (0: the whole signal).
+Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit);
+
+// The equalizer's section chain called directly, and the least a loop of five biquads does.
+Workload chainWorkload(const std::string& signalFile, int64_t frameLimit);
+Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit);
+
+// The player through its exports, 256-sample blocks, Repeat Off, over the whole file from the
+// first frame (forward) or the last (reverse) at `pitch` (1.0 = 10 V). Counts file frames.
+Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
+                        int64_t frameLimit);
+
+// libsndfile's sf_readf_float over the same file in 256-frame reads (native builds only).
+Workload sndfileWorkload(const std::string& waveFile, int64_t frameLimit);
+
+}  // namespace bench
