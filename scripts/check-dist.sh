@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the release downloads from finished linux and win32 builds and checks them as a user
+# would meet them: exactly the listed files, checksums that match, DLLs that a 32-bit Windows host
+# can load (exports and imports), HTML guides that render with their plots, and a Linux modhost
+# that runs from the unpacked tarball.
+# Usage: check-dist.sh [LINUX_BUILD [WIN32_BUILD]]   (default build/linux and build/win32)
+set -u
+cd "$(dirname "$0")/.."
+linux=${1:-build/linux}
+win32=${2:-build/win32}
+objdump=i686-w64-mingw32-objdump
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+bash scripts/dist.sh "$linux" "$win32" || { echo "FAIL: make dist"; echo "0 passed, 1 failed"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
+name=tapedeck-bandstack-$version
+zip=dist/$name-win32.zip
+tarball=dist/$name-linux-x86_64.tar.gz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+checks=0
+
+# expect_files LABEL LISTED EXPECTED: the archive holds exactly the expected files.
+expect_files() {
+  checks=$((checks + 1))
+  if [ "$2" == "$3" ]; then
+    echo "$1: holds exactly the listed files"
+  else
+    fail "$1 holds other files than listed:"
+    diff <(printf '%s\n' "$3") <(printf '%s\n' "$2") | sed 's/^/  /'
+  fi
+}
+
+guide_files() {
+  printf '%s\n' "$1/CHANGELOG.md" "$1/LICENSE" "$1/README.md" "$1/SHA256SUMS" \
+    "$1/docs/bandstack.html" "$1/docs/bandstack.md" "$1/docs/tapedeck.html" "$1/docs/tapedeck.md"
+  for svg in docs/images/*.svg; do echo "$1/$svg"; done
+}
+
+# checksums_match FOLDER: SHA256SUMS names every other file and each sum matches.
+checksums_match() {
+  checks=$((checks + 1))
+  local listed present
+  listed=$(sed 's/^[0-9a-f]*  //' "$1/SHA256SUMS" | LC_ALL=C sort)
+  present=$(cd "$1" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort)
+  if [ "$listed" != "$present" ]; then
+    fail "$(basename "$1"): SHA256SUMS does not name exactly the other files"
+  elif (cd "$1" && sha256sum --quiet -c SHA256SUMS); then
+    echo "$(basename "$1"): checksums match"
+  else
+    fail "$(basename "$1"): checksums differ"
+  fi
+}
+
+# pictures_present FOLDER: every picture a Markdown guide shows is in the download.
+pictures_present() {
+  checks=$((checks + 1))
+  local missing=0
+  for guide in "$1"/docs/*.md; do
+    for picture in $(grep -o '](images/[^)]*)' "$guide" | sed 's/^](//; s/)$//'); do
+      [ -f "$1/docs/$picture" ] || { fail "$guide shows $picture, which is missing"; missing=1; }
+    done
+  done
+  if [ $missing = 0 ]; then echo "$(basename "$1"): every picture of the Markdown guides is there"; fi
+}
+
+# The win32 zip.
+expected=$( (echo "$name-win32/bandstack.dll"; echo "$name-win32/tapedeck.dll"; guide_files "$name-win32") | LC_ALL=C sort)
+listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+expect_files "$(basename "$zip")" "$listed" "$expected"
+unzip -q "$zip" -d "$work/zip"
+checksums_match "$work/zip/$name-win32"
+pictures_present "$work/zip/$name-win32"
+checks=$((checks + 2))
+tests/dll/check-dll.sh "$objdump" "$work/zip/$name-win32/tapedeck.dll" getModuleProperties makeModule \
+  || fail "tapedeck.dll in the zip"
+tests/dll/check-dll.sh "$objdump" "$work/zip/$name-win32/bandstack.dll" main || fail "bandstack.dll in the zip"
+checks=$((checks + 1))
+/usr/bin/python3 tests/docs/check-html.py "$work/zip/$name-win32/docs/tapedeck.html" \
+  "$work/zip/$name-win32/docs/bandstack.html" || fail "the HTML guides in the zip"
+
+# The Linux tarball.
+lin=$name-linux-x86_64
+expected=$( (printf '%s\n' "$lin/bin/bandstack.so" "$lin/bin/modhost" "$lin/bin/tapedeck.so"
+             for f in examples/*.toml examples/*.wav; do echo "$lin/$f"; done
+             guide_files "$lin") | LC_ALL=C sort)
+listed=$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort)
+expect_files "$(basename "$tarball")" "$listed" "$expected"
+mkdir -p "$work/tar"
+tar -xzf "$tarball" -C "$work/tar"
+checksums_match "$work/tar/$lin"
+checks=$((checks + 1))
+if (cd "$work/tar/$lin" && bin/modhost render examples/loop-through-eq.toml -o "$work/loop.wav" >/dev/null 2>&1 \
+    && bin/modhost info bin/tapedeck.so >/dev/null); then
+  echo "$(basename "$tarball"): modhost renders an example from the unpacked tarball"
+else
+  fail "$(basename "$tarball"): modhost does not run from the unpacked tarball"
+fi
+
+echo "$((checks - failures)) passed, $failures failed"
+[ $failures = 0 ]
