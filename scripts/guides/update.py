@@ -44,7 +44,7 @@ PICTURES = {
                                           [(0, 'File Pos out (V)', *POSITION), (1, 'Play Length (V = ms)', 0, 2500)]),
     'docs/images/file-loop.svg': ('render', 'examples/file-loop.toml', 'Repeat On, Use File Loop On',
                                   [(0, 'Output L (V)', *AUDIO), (1, 'File Pos out (V)', *POSITION)]),
-    'docs/images/pitch-steps.svg': ('render', 'examples/pitch-steps.toml', 'Pitch 5 V, 6 V at 1 s, 4 V at 2 s, 3 V at 3.5 s',
+    'docs/images/pitch-octaves.svg': ('render', 'examples/pitch-octaves.toml', 'Pitch 5 V, 6 V at 1 s, 4 V at 2 s, 3 V at 3.5 s',
                                     [(0, 'File Pos out (V)', *POSITION), (1, 'Play Length (V = ms)', 0, 8000)]),
     'docs/images/file-pos-target.svg': ('render', 'examples/file-pos-target.toml',
                                         'Rewind Mode File Pos: File Pos 5 V at 0.5 s, 2.5 V at 3 s',
