@@ -15,8 +15,10 @@ The pictures in docs/images/ are made from renders of the example patches (`modh
 from `modhost response`, as listed in PICTURES below. --check also renders every example patch the
 guides show, so a patch that stops rendering fails the check.
 """
+import difflib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -104,6 +106,13 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     build = Build(folders[0])
+    try:
+        return update(build, check)
+    finally:
+        shutil.rmtree(build.tmp, ignore_errors=True)
+
+
+def update(build, check):
     differences = []
 
     def settle(path, wanted):
@@ -112,7 +121,9 @@ def main(argv):
         if present == wanted:
             return
         if check:
-            differences.append(path)
+            diff = difflib.unified_diff((present or '').splitlines(), wanted.splitlines(), path, 'from the build',
+                                        lineterm='', n=1)
+            differences.append(path + '\n' + '\n'.join(list(diff)[:24]))
         else:
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, 'w') as f:
