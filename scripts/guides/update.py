@@ -89,12 +89,12 @@ class Build:
                 return '```toml\n' + f.read() + '```\n'
         raise RuntimeError(f'unknown generated part "{kind}"')
 
-    def picture(self, spec):
-        if spec[0] == 'render':
-            _, patch, title, panels = spec
+    def picture(self, recipe):
+        if recipe[0] == 'render':
+            _, patch, title, panels = recipe
             return wavplot.plot(self.render(patch), panels, title)
         out = os.path.join(self.tmp, 'response.svg')
-        self.run('modhost', 'response', os.path.join(self.bin, 'bandstack.so'), *spec[1], '-o', out)
+        self.run('modhost', 'response', os.path.join(self.bin, 'bandstack.so'), *recipe[1], '-o', out)
         with open(out) as f:
             return f.read()
 
@@ -137,8 +137,8 @@ def update(build, check):
             if 'docs/' + picture not in PICTURES:
                 differences.append(f'{guide}: {picture} is not among the generated pictures')
         settle(guide, wanted)
-    for path, spec in PICTURES.items():
-        settle(path, build.picture(spec))
+    for path, recipe in PICTURES.items():
+        settle(path, build.picture(recipe))
 
     if differences:
         print('These differ from what the built modules give:', file=sys.stderr)
