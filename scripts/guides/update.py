@@ -53,9 +53,9 @@ PICTURES = {
                                         [(0, 'File Pos out (V)', *POSITION)]),
     'docs/images/reverse-range.svg': ('render', 'examples/reverse-range.toml', 'Direction Rev, range 2 V to 8 V, Rewind at 0.1 s',
                                       [(0, 'File Pos out (V)', *POSITION)]),
-    'docs/images/eq-shelves.svg': ('response', ['Low Cut=3', 'Low Gain=9', 'Hi Cut=9', 'Hi Gain=-12']),
-    'docs/images/eq-peaks.svg': ('response', ['Mid-Lo Cut=3', 'Mid-Lo BW=2.5', 'Mid-Lo Gain=12', 'Mid Cut=6', 'Mid BW=1',
-                                              'Mid Gain=-12', 'Mid-Hi Cut=9', 'Mid-Hi BW=2.5', 'Mid-Hi Gain=6']),
+    'docs/images/eq-shelves.svg': ('response', ['Low Cut=3', 'Low Slope=10', 'Low Gain=9', 'Hi Cut=9', 'Hi Slope=10',
+                                                 'Hi Gain=-12']),
+    'docs/images/eq-peaks.svg': ('response', ['Mid-Lo Cut=3', 'Mid-Lo Gain=12', 'Mid Cut=6', 'Mid BW=1', 'Mid Gain=-12']),
     'docs/images/eq-gentle-shelf.svg': ('response', ['Low Cut=5', 'Low Slope=1', 'Low Gain=12']),
     'docs/images/eq-steep-shelf.svg': ('response', ['Low Cut=5', 'Low Slope=10', 'Low Gain=12']),
 }
