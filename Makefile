@@ -9,7 +9,7 @@ all: build-linux
 deps:
 	@bash scripts/install-deps.sh
 
-build-%: deps
+$(addprefix build-,linux linux-san win32 bench): build-%: deps
 	@cmake --preset $* >/dev/null
 	@cmake --build --preset $* -j $(JOBS)
 
