@@ -41,6 +41,8 @@ for preset in linux linux-san win32; do
 done
 
 stage "linux vs win32: modhost info" out/test-cross-info.log tests/cross/compare-info.sh build/linux build/win32
+stage "linux vs win32: renders" out/test-cross-render.log bash tests/modhost/cross-render.sh build/linux build/win32
+stage "release package" out/test-dist.log scripts/check-dist.sh build/linux build/win32
 
 echo
 echo "Summary"
