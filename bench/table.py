@@ -1,0 +1,305 @@
+"""The helpers of scripts/bench.sh, and the one table it prints from the raw results.
+
+  table.py sox-effects                          the sox chain of the equalizer benchmarks
+  table.py patches DIR                          writes the scale patches into DIR
+  table.py render NAME FLAVOUR DIR CMD...       times CMD ({patch}, {out}) on a short and a long patch
+  table.py callgrind NAME OUT.callgrind RUN.json    instructions per frame of a bench_modules run
+  table.py callgrind-sox CHAIN.out COPY.out SAMPLES instructions per sample of the sox chain
+  table.py table RAWDIR OUT.md OUT.json         the table
+"""
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import time
+
+# The five bands of the equalizer benchmarks: Hz, slope or this system's bandwidth (octaves), dB.
+BANDS = [(110, 0.5, 6), (500, 1.0, -4), (2000, 1.0, 3), (6000, 0.8, -3), (8000, 0.7, 5)]
+PLAYERS = 64
+SHORT_SECONDS, LONG_SECONDS = 10, 40
+
+
+def sox_effects():
+    (f0, s0, g0), peaks, (f4, s4, g4) = BANDS[0], BANDS[1:4], BANDS[4]
+    # sox's bandwidth in octaves is twice this system's (its sinh factor is ln 2 / 2).
+    chain = [f"bass {g0:g} {f0:g} {s0:g}s"] + [f"equalizer {f:g} {bw / 2:g}o {g:g}" for f, bw, g in peaks]
+    return " ".join(chain + [f"treble {g4:g} {f4:g} {s4:g}s"])
+
+
+def eq_pins():
+    """The bands as bandstack's pins in volts."""
+    names = ["Low", "Mid-Lo", "Mid", "Mid-Hi", "Hi"]
+    pins = {}
+    for k, (f, shape, gain) in enumerate(BANDS):
+        shelf = k in (0, 4)
+        pins[f"{names[k]} Cut"] = math.log2(f / 440.0) + 5.0
+        pins[f"{names[k]} {'Slope' if shelf else 'BW'}"] = 10 * shape if shelf else 10 * shape / 4
+        pins[f"{names[k]} Gain"] = gain
+    return pins
+
+
+def patch_text(players, equalizers, seconds):
+    lines = ["sample_rate = 44100", "block_size = 256", f"seconds = {seconds}", ""]
+    for p in range(players):
+        lines += ["[[module]]", f'name = "deck{p}"', 'library = "tapedeck"', '"Wave File in" = "stereo16.wav"',
+                  "Gate = 10", "Pitch = 5", 'Repeat = "On"', ""]
+    for e in range(equalizers):
+        lines += ["[[module]]", f'name = "eq{e}"', 'library = "bandstack"',
+                  f'Input = "deck{e % players}.Output L"']
+        lines += [f'"{name}" = {value:.6g}' for name, value in eq_pins().items()] + [""]
+    lines += ["[output]", 'channels = ["eq0.Output"]', 'format = "float"', ""]
+    return "\n".join(lines)
+
+
+def write_patches(folder):
+    for name, players, equalizers in (("scale-64-64", PLAYERS, PLAYERS), ("scale-eq-64", 1, PLAYERS)):
+        for length, seconds in (("short", SHORT_SECONDS), ("long", LONG_SECONDS)):
+            with open(os.path.join(folder, f"{name}-{length}.toml"), "w") as f:
+                f.write(patch_text(players, equalizers, seconds))
+
+
+def render(name, flavour, folder, command):
+    """Real-time factor from the difference of a long and a short render, so that starting the
+    process (and wine), loading the modules and the files cancel out."""
+    walls = {}
+    for length in ("short", "long"):
+        words = [w.replace("{patch}", os.path.join(folder, f"{name}-{length}.toml"))
+                  .replace("{out}", os.path.join(folder, f"{name}-{length}-{flavour}.wav")) for w in command]
+        start = time.monotonic()
+        subprocess.run(words, check=True, stdout=subprocess.DEVNULL)
+        walls[length] = time.monotonic() - start
+    factor = (LONG_SECONDS - SHORT_SECONDS) / (walls["long"] - walls["short"])
+    print(json.dumps({"render": name, "flavour": flavour, "wall_short": walls["short"], "wall_long": walls["long"],
+                      "real_time_factor": factor}))
+
+
+def callgrind_total(path):
+    with open(path) as f:
+        for line in f:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1])
+    raise SystemExit(f"no instruction total in {path}")
+
+
+def callgrind(name, out, run_json):
+    with open(run_json) as f:
+        run = json.loads(f.read())
+    total = callgrind_total(out)
+    print(json.dumps({"callgrind": name, "instructions": total, "frames": run["frames_per_pass"],
+                      "per_frame": total / run["frames_per_pass"]}))
+
+
+def callgrind_sox(chain, copy, samples):
+    total = callgrind_total(chain) - callgrind_total(copy)
+    print(json.dumps({"callgrind": "sox", "instructions": total, "frames": samples, "per_frame": total / samples}))
+
+
+# The table.
+
+def read_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def gbench(path):
+    """Google Benchmark results by name: the median aggregate when there are repetitions."""
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    found = {}
+    for r in runs:
+        if r.get("error_occurred"):
+            continue
+        if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+            continue
+        found[re.sub(r"/repeats:\d+$", "", r["run_name"])] = r
+    return found
+
+
+def ms_of(run):
+    return run["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, area, measure, ours, peer=None, ratio=None, goal=None, met=None, note=""):
+        self.rows.append({"area": area, "measure": measure, "ours": ours, "peer": peer, "ratio": ratio,
+                          "goal": goal, "met": met, "note": note})
+
+    def compare(self, area, measure, ours, peer, unit, goal=None, higher=True, note=""):
+        """`ours` and `peer` in `unit`; the ratio says how many times faster ours is."""
+        if ours is None or peer is None:
+            self.add(area, measure, fmt(ours, unit), fmt(peer, unit), note=note + " (missing)")
+            return
+        ratio = ours / peer if higher else peer / ours
+        met = None if goal is None else ratio >= goal
+        self.add(area, measure, fmt(ours, unit), fmt(peer, unit), round(ratio, 2),
+                 None if goal is None else f">= {goal:g}x", met, note)
+
+
+def fmt(value, unit):
+    if value is None:
+        return None
+    return f"{value:.3g} {unit}" if value < 100 else f"{value:.0f} {unit}"
+
+
+def build_table(raw):
+    t = Table()
+    eq = gbench(os.path.join(raw, "gbench-equalizer.json"))
+    pl = gbench(os.path.join(raw, "gbench-player.json"))
+    wr = gbench(os.path.join(raw, "gbench-wave_reader.json"))
+    modules = read_lines(os.path.join(raw, "modules.jsonl"))
+    grind = {r["callgrind"]: r for r in read_lines(os.path.join(raw, "callgrind.jsonl"))}
+    renders = {(r["render"], r["flavour"]): r for r in read_lines(os.path.join(raw, "render.jsonl"))}
+
+    def counter(runs, name, key="Msamples"):
+        return runs[name][key] if name in runs else None
+
+    def module(workload, flavour, arguments_end="", cold=False):
+        for m in modules:
+            if (m["workload"] == workload and m["flavour"] == flavour and m.get("cold", False) == cold
+                    and m.get("arguments", "").endswith(arguments_end)):
+                return m
+        return None
+
+    def rate(m):
+        return m["mframes_per_s"] if m else None
+
+    # bandstack, natively, Google Benchmark.
+    sox = counter(eq, "SoxChain/iterations:5/manual_time")
+    module_rate = counter(eq, "EqualizerModule")
+    t.compare("bandstack", "processAudio, 5 bands, 256-sample blocks, pink noise, vs sox chain", module_rate, sox,
+              "Ms/s", 3.5, note="linux; sox less its copy cost")
+    t.compare("bandstack", "same, vs minimal five-biquad loop", module_rate, counter(eq, "ReferenceBiquads"), "Ms/s",
+              1 / 1.3, note="linux; goal: within 1.3x")
+    t.compare("bandstack", "section chain alone vs in-order chain", counter(eq, "SkewedChain"),
+              counter(eq, "InOrderChain"), "Ms/s", note="linux")
+
+    # tapedeck, natively, Google Benchmark (16 bit) and bench_modules (24 bit).
+    sndfile_time = ms_of(pl["libsndfileStream"]) if "libsndfileStream" in pl else None
+    for args, label, goal in (("500/0", "5 V forward", 0.5), ("500/1", "5 V reverse", None),
+                              ("625/0", "6.25 V forward", None)):
+        name = f"playerStream/{args}"
+        ours = ms_of(pl[name]) if name in pl else None
+        t.compare("tapedeck", f"player {label}, 16-bit stereo, warm, vs sf_readf_float (time per file)", ours,
+                  sndfile_time, "ms", goal, higher=False, note="linux")
+    for bits in ("16", "24"):
+        peer = rate(module("sndfile", "linux", f"stereo{bits}.wav"))
+        for run, label, goal in (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", None),
+                                 ("0.625 fwd", "6.25 V forward", None)):
+            ours = rate(module("player", "linux", f"stereo{bits}.wav {run}"))
+            t.compare("tapedeck", f"player {label}, {bits}-bit stereo, warm, vs sf_readf_float", ours, peer,
+                      "Mframes/s", goal, note="linux, self-timed")
+    t.compare("tapedeck", "player 5 V forward, 1 GiB 16-bit, cold-ish, vs sf_readf_float",
+              rate(module("player", "linux", "long16.wav 0.5 fwd", cold=True)),
+              rate(module("sndfile", "linux", "long16.wav", cold=True)), "Mframes/s",
+              note="linux; file's pages dropped from the cache before each pass")
+    for bits in ("16", "24"):
+        name = f"waveFileStream/{bits}", f"libsndfileStream/{bits}"
+        if all(n in wr for n in name):
+            t.compare("tapedeck", f"WaveFile reader alone, {bits}-bit, vs sf_readf_float", ms_of(wr[name[0]]),
+                      ms_of(wr[name[1]]), "ms", higher=False, note="linux")
+
+    # win32: the DLLs under wine, beside the native peers of the same run.
+    eq_win = rate(module("equalizer", "win32"))
+    t.compare("win32", "bandstack.dll processAudio vs sox chain", eq_win, sox, "Ms/s", 3.5, note="wine; sox native")
+    t.compare("win32", "bandstack.dll vs minimal five-biquad loop (i686)", eq_win, rate(module("biquads", "win32")),
+              "Ms/s", 1 / 1.3, note="wine")
+    t.compare("win32", "section chain alone (i686) vs sox chain", rate(module("chain", "win32")), sox, "Ms/s",
+              note="wine")
+    for bits in ("16", "24"):
+        peer = rate(module("sndfile", "linux", f"stereo{bits}.wav"))
+        for run, label, goal in (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", None),
+                                 ("0.625 fwd", "6.25 V forward", None)):
+            t.compare("win32", f"tapedeck.dll player {label}, {bits}-bit, vs sf_readf_float",
+                      rate(module("player", "win32", f"stereo{bits}.wav {run}")), peer, "Mframes/s", goal,
+                      note="wine; libsndfile native")
+
+    # Instructions per sample: the noise-free column.
+    def ir(name):
+        return grind[name]["per_frame"] if name in grind else None
+
+    t.compare("callgrind", "bandstack processAudio vs sox chain (instructions/sample)", ir("equalizer"), ir("sox"),
+              "Ir", 3.5, higher=False, note="linux")
+    t.compare("callgrind", "bandstack processAudio vs five-biquad loop", ir("equalizer"), ir("biquads"), "Ir",
+              1 / 1.3, higher=False, note="linux")
+    t.compare("callgrind", "section chain alone vs five-biquad loop", ir("chain"), ir("biquads"), "Ir",
+              higher=False, note="linux")
+    for bits in ("16", "24"):
+        t.compare("callgrind", f"player 5 V forward, {bits}-bit vs sf_readf_float (instructions/frame)",
+                  ir(f"player{bits}"), ir(f"sndfile{bits}"), "Ir", 0.5, higher=False, note="linux")
+
+    # Scale.
+    for flavour in ("linux", "win32"):
+        m = module("equalizer", flavour)
+        count = m["mframes_per_s"] * 1e6 / 44100 if m else None
+        t.add("scale", f"equalizers one core runs in real time at 44.1 kHz, host library ({flavour})",
+              f"{count:.0f}" if count else None, goal=">= 2000", met=None if count is None else count >= 2000,
+              note="one instance through the exports, 256-sample blocks")
+        r = renders.get(("scale-64-64", flavour))
+        t.add("scale", f"modhost render, 64 players + 64 equalizers, 256-sample blocks ({flavour})",
+              f"{r['real_time_factor']:.1f}x real time" if r else None, note="one core")
+        r = renders.get(("scale-eq-64", flavour))
+        count = 64 * r["real_time_factor"] if r else None
+        t.add("scale", f"equalizers one core runs in real time at 44.1 kHz, modhost render ({flavour})",
+              f"{count:.0f}" if count else None, goal=">= 2000", met=None if count is None else count >= 2000,
+              note="64 equalizers and the player feeding them")
+    for m in modules:
+        if m["workload"] != "sizes":
+            continue
+        b, p = m["bandstack"], m["tapedeck"]
+        t.add("scale", f"bandstack memory per instance ({m['flavour']})", f"{b['total']} B",
+              note=f"object {b['object']} (sections {b['sections']}, pin state {b['pin_state']}), plugs {b['plugs']}")
+        t.add("scale", f"tapedeck memory per instance ({m['flavour']})", f"{p['total_16']} / {p['total_24']} B",
+              note=f"16 / 24 bit: object {p['object']}, plugs {p['plugs']}, windows {p['windows']}, reader "
+                   f"{p['reader']}, read buffer {p['read_buffer_16']} / {p['read_buffer_24']}; "
+                   f"pitch table {p['shared_pitch_table']} shared")
+    return t
+
+
+def write_table(raw, md_path, json_path):
+    t = build_table(raw)
+    cells = lambda r: [r["area"], r["measure"], r["ours"] or "-", r["peer"] or "-",
+                       "-" if r["ratio"] is None else f"{r['ratio']:.2f}x", r["goal"] or "-",
+                       {True: "yes", False: "NO", None: "-"}[r["met"]], r["note"]]
+    lines = ["# Benchmarks", "",
+             f"Run {time.strftime('%Y-%m-%d %H:%M:%S')}, load average {os.getloadavg()[0]:.1f} on "
+             f"{os.cpu_count()} CPUs. Ratio: how many times faster ours is than the peer (for Ir: fewer "
+             "instructions).", "",
+             "| area | measure | ours | peer | ratio | goal | met | note |",
+             "|---|---|---|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(str(c) for c in cells(r)) + " |" for r in t.rows]
+    with open(md_path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(json_path, "w") as f:
+        json.dump({"time": time.strftime("%Y-%m-%dT%H:%M:%S"), "load_average": os.getloadavg()[0],
+                   "rows": t.rows}, f, indent=1)
+
+
+def main(argv):
+    command = argv[1] if len(argv) > 1 else ""
+    if command == "sox-effects":
+        print(sox_effects())
+    elif command == "patches":
+        write_patches(argv[2])
+    elif command == "render":
+        render(argv[2], argv[3], argv[4], argv[5:])
+    elif command == "callgrind":
+        callgrind(argv[2], argv[3], argv[4])
+    elif command == "callgrind-sox":
+        callgrind_sox(argv[2], argv[3], int(argv[4]))
+    elif command == "table":
+        write_table(argv[2], argv[3], argv[4])
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

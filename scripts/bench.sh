@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Everything `make bench` runs after the optimised native build (build/bench): the win32 build of
+# the self-timed benchmark and modhost, the signals and files, then one process per area with its
+# peer in the same run, callgrind counts, the scale renders, and one table in out/bench.md and
+# out/bench.json. Raw results and logs stay in out/bench/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+native=build/bench
+win32=build/bench-win32
+raw=out/bench
+data=$native/bench-data
+mkdir -p "$raw" "$data"
+rm -f "$raw"/*.json "$raw"/*.jsonl
+
+step() { echo "== $*"; }
+
+step "win32 build of bench_modules and modhost"
+cmake --preset win32 -B "$win32" -DBUILD_TESTING=OFF >"$raw/build-win32.log" 2>&1
+cmake --build "$win32" -j "$jobs" --target bench_modules modhost >>"$raw/build-win32.log" 2>&1
+export WINEPREFIX="$PWD/$win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -d "$WINEPREFIX" ] || wineboot -i </dev/null >/dev/null 2>&1
+
+step "signals: pink noise, 60 s stereo files at 16 and 24 bits, a 1 GiB file"
+sox -V1 -n -r 44100 -c 1 -t f32 "$data/pink.f32" synth 20 pinknoise vol 0.1
+sox -V1 -n -r 44100 -c 1 -t f32 "$data/pink-short.f32" synth 2 pinknoise vol 0.1
+sox -V1 -n -r 44100 -c 2 -b 16 "$data/stereo16.wav" synth 60 whitenoise vol 0.5
+sox -V1 -n -r 44100 -c 2 -b 24 "$data/stereo24.wav" synth 60 whitenoise vol 0.5
+python3 bench/long_wave.py "$data/stereo16.wav" "$data/long16.wav" $((1 << 30))
+
+# Google Benchmark, one process per area, each beside its peer.
+for area in equalizer player wave_reader; do
+  step "bench_$area"
+  (cd "$native/bench" && "../bin/bench_$area" --benchmark_out="$PWD/../../../$raw/gbench-$area.json" \
+    --benchmark_out_format=json) >"$raw/gbench-$area.log" 2>&1
+done
+
+# The self-timed passes: natively, then the DLLs under wine, on the same files.
+modules() {  # FLAVOUR ARGS...: one JSON line into modules.jsonl
+  local flavour=$1
+  shift
+  if [ "$flavour" = linux ]; then
+    "$native/bin/bench_modules" "$@" >>"$raw/modules.jsonl"
+  else
+    wine "$win32/bin/bench_modules.exe" "$@" >>"$raw/modules.jsonl"
+  fi
+}
+for flavour in linux win32; do
+  step "bench_modules, $flavour"
+  at=""
+  [ "$flavour" = win32 ] && at="Z:"
+  for w in equalizer chain biquads; do
+    modules "$flavour" "$w" "$at$PWD/$data/pink.f32" --repetitions 15
+  done
+  for bits in 16 24; do
+    for run in "0.5 fwd" "0.5 rev" "0.625 fwd"; do
+      # shellcheck disable=SC2086
+      modules "$flavour" player "$at$PWD/$data/stereo$bits.wav" $run --repetitions 7
+    done
+    [ "$flavour" = linux ] && modules linux sndfile "$PWD/$data/stereo$bits.wav" --repetitions 7
+  done
+  modules "$flavour" sizes
+done
+
+# Cold-ish: the long file's pages are written out and dropped from the page cache before each
+# pass (dd's nocache), so every pass reads it from the disk, with the kernel's read-ahead.
+step "cold streaming of a 1 GiB file"
+for run in "player $PWD/$data/long16.wav 0.5 fwd" "sndfile $PWD/$data/long16.wav"; do
+  sync "$data/long16.wav"
+  dd if="$data/long16.wav" iflag=nocache count=0 status=none
+  # shellcheck disable=SC2086
+  "$native/bin/bench_modules" $run --repetitions 1 | sed 's/"workload": "/"cold": true, "workload": "/' \
+    >>"$raw/modules.jsonl"
+done
+
+# Instructions per sample, free of the machine's noise: callgrind over the passes only, and over
+# whole sox runs with and without the chain (their difference is the chain's).
+step "callgrind"
+callgrind() {  # NAME ARGS...: the passes' instruction count into callgrind.jsonl
+  local name=$1 out
+  shift
+  out="$raw/callgrind-$name.out"
+  valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredPass*' --callgrind-out-file="$out" \
+    "$native/bin/bench_modules" "$@" --repetitions 1 >"$raw/callgrind-$name.json" 2>"$raw/callgrind-$name.log"
+  python3 bench/table.py callgrind "$name" "$out" "$raw/callgrind-$name.json" >>"$raw/callgrind.jsonl"
+}
+short="$PWD/$data/pink-short.f32"
+callgrind equalizer equalizer "$short"
+callgrind chain chain "$short"
+callgrind biquads biquads "$short"
+callgrind player16 player "$PWD/$data/stereo16.wav" 0.5 fwd --frames 441000
+callgrind player24 player "$PWD/$data/stereo24.wav" 0.5 fwd --frames 441000
+callgrind sndfile16 sndfile "$PWD/$data/stereo16.wav" --frames 441000
+callgrind sndfile24 sndfile "$PWD/$data/stereo24.wav" --frames 441000
+sox_chain=$(python3 bench/table.py sox-effects)
+for run in copy chain; do
+  effects=""
+  [ $run = chain ] && effects=$sox_chain
+  # shellcheck disable=SC2086
+  valgrind --tool=callgrind --callgrind-out-file="$raw/callgrind-sox-$run.out" \
+    sox -V1 -D -t f32 -r 44100 -c 1 "$short" -t f32 /dev/null $effects 2>"$raw/callgrind-sox-$run.log"
+done
+python3 bench/table.py callgrind-sox "$raw/callgrind-sox-chain.out" "$raw/callgrind-sox-copy.out" \
+  $(($(stat -c %s "$short") / 4)) >>"$raw/callgrind.jsonl"
+
+# Scale: 64 players each into an equalizer, and 64 equalizers fed by one player, rendered by
+# modhost natively and as shipped (modhost.exe and the DLLs under wine).
+step "scale renders"
+python3 bench/table.py patches "$data"
+for patch in scale-64-64 scale-eq-64; do
+  python3 bench/table.py render $patch linux "$PWD/$data" "$native/bin/modhost" render {patch} -o {out} \
+    >>"$raw/render.jsonl"
+  python3 bench/table.py render $patch win32 "$PWD/$data" wine "$win32/bin/modhost.exe" render Z:{patch} -o Z:{out} \
+    >>"$raw/render.jsonl"
+done
+
+step "table"
+python3 bench/table.py table "$raw" out/bench.md out/bench.json
+cat out/bench.md
