@@ -170,11 +170,11 @@ void Subject::afterCall(const char* call, int64_t first, int64_t second)
     for (size_t which = 0; which < twins.size(); ++which) {
         Instance& twin = *twins[which];
         if (!twin.guardsIntact())
-            faults.add(where() + ": a guard region around a pin buffer was overwritten");
+            faults.addDescribed([&] { return where() + ": a guard region around a pin buffer was overwritten"; });
         for (const HostRequest& request : twin.requests()) {
             const std::string fault = requestFault(request, twin.pins());
             if (!fault.empty())
-                faults.add(where() + ": " + fault);
+                faults.addDescribed([&] { return where() + ": " + fault; });
         }
         twin.clearRequests();
     }
@@ -195,21 +195,21 @@ void Subject::checkOutputs(int32_t offset, int32_t count)
             const bool inBlock = i >= begin && i < end;
             const bool written = bitsOf(a[i]) != unwrittenPattern;
             if (!inBlock && written) {
-                faults.add(where() + ": " + output() + " written at sample " + std::to_string(i) + ", outside the block");
+                faults.addDescribed([&] { return where() + ": " + output() + " written at sample " + std::to_string(i) + ", outside the block"; });
                 break;
             }
             if (inBlock && !written && outputWritesRequired) {
-                faults.add(where() + ": " + output() + " left unwritten at sample " + std::to_string(i));
+                faults.addDescribed([&] { return where() + ": " + output() + " left unwritten at sample " + std::to_string(i); });
                 break;
             }
             if (inBlock && written && inputsFinite && !std::isfinite(a[i])) {
-                faults.add(where() + ": " + output() + " is " + std::to_string(a[i]) + " at sample " +
-                           std::to_string(i) + " while every input has been finite");
+                faults.addDescribed([&] { return where() + ": " + output() + " is " + std::to_string(a[i]) + " at sample " +
+                           std::to_string(i) + " while every input has been finite"; });
                 break;
             }
             if (bitsOf(a[i]) != bitsOf(b[i])) {
-                faults.add(where() + ": " + output() + " differs between two instances fed alike at sample " +
-                           std::to_string(i));
+                faults.addDescribed([&] { return where() + ": " + output() + " differs between two instances fed alike at sample " +
+                           std::to_string(i); });
                 break;
             }
         }

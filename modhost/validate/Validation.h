@@ -21,6 +21,14 @@ struct ValidationOptions {
 class Faults {
 public:
     void add(const std::string& fault);
+    // Counts a fault, describing it only while it is among the kept ones.
+    template <class Describe>
+    void addDescribed(const Describe& describe)
+    {
+        if (first.size() < keptFaults)
+            first.push_back(describe());
+        ++count;
+    }
     bool empty() const { return count == 0; }
     int64_t size() const { return count; }
     // The kept faults joined for one report line, with the number of further ones.

@@ -19,12 +19,23 @@ using bandstack::EntryModuleBase;
 constexpr int32_t pinIn = 0;
 constexpr int32_t pinOut = 1;
 
-// Still reachable, so LeakSanitizer stays quiet; the heap count still grows.
+// Kept while the library is loaded, so the heap count grows with every open; freed when the
+// library unloads, so that leak checkers at exit stay quiet.
 struct Kept {
     Kept* next;
     char  bytes[1024];
 };
 Kept* kept = nullptr;
+
+struct FreeKeptAtUnload {
+    ~FreeKeptAtUnload()
+    {
+        while (Kept* block = kept) {
+            kept = block->next;
+            delete block;
+        }
+    }
+} freeKeptAtUnload;
 
 int32_t sharedCounter = 0;
 
