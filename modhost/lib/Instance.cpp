@@ -31,12 +31,6 @@ float guardValue()
     return value;
 }
 
-bool isGuard(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits == guardPattern;
-}
 
 constexpr int32_t maxDescribedPins = 4096;
 
@@ -102,6 +96,7 @@ bool Instance::describePins(std::string& error)
     }
 
     const size_t guarded = static_cast<size_t>(options.blockSize) + 2 * static_cast<size_t>(options.guardFloats);
+    untouchedGuard.assign(static_cast<size_t>(options.guardFloats), guardValue());
     buffers.resize(pinTable.size());
     texts.resize(pinTable.size());
     statuses.assign(pinTable.size(), 0);
@@ -179,12 +174,15 @@ float* Instance::buffer(int32_t pin)
 
 bool Instance::guardsIntact() const
 {
+    // Compared as bytes against an untouched guard: validators call this after every call.
+    const std::vector<float>& untouched = untouchedGuard;
+    const size_t bytes = untouched.size() * sizeof(float);
     for (const std::vector<float>& storage : buffers) {
-        if (storage.empty())
+        if (storage.empty() || bytes == 0)
             continue;
-        for (int32_t i = 0; i < options.guardFloats; ++i)
-            if (!isGuard(storage[static_cast<size_t>(i)]) || !isGuard(storage[storage.size() - 1 - static_cast<size_t>(i)]))
-                return false;
+        if (std::memcmp(storage.data(), untouched.data(), bytes) != 0 ||
+            std::memcmp(storage.data() + storage.size() - untouched.size(), untouched.data(), bytes) != 0)
+            return false;
     }
     return true;
 }

@@ -102,6 +102,7 @@ private:
     tapedeck::ProcessEntry  factoryProcess = nullptr;  // re-read after every opcode 22
     std::vector<PinInfo>    pinTable;
     std::vector<std::vector<float>> buffers;           // guard + blockSize + guard floats each
+    std::vector<float>      untouchedGuard;            // what every guard region holds
     std::vector<std::string> texts;                    // text pins' values
     std::vector<int32_t>    statuses;                  // statuses the module reported, per pin
     std::vector<HostRequest> requestLog;
