@@ -1,0 +1,266 @@
+// Long randomized sessions through the exports, every output sample and every request made while
+// processing compared bit for bit with the plainly written model: random block sizes and offsets,
+// inputs held, ramped, stepped and noisy (not-a-number and infinities included), gate and rewind
+// edges, settings and files changed between blocks, sleep and wake. Whatever is done to make the
+// engine fast must leave all of it unchanged.
+#include "PlayerHarness.h"
+#include "ReferencePlayer.h"
+#include "WaveFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace playertest {
+namespace {
+
+constexpr int32_t blockSize = 512;
+constexpr float   hostRate = 44100.0f;
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+WaveSpec noiseWave(int32_t frames, int32_t channels, int32_t bits, int32_t sampleRate, uint32_t seed)
+{
+    WaveSpec spec;
+    spec.channels = channels;
+    spec.bits = bits;
+    spec.sampleRate = sampleRate;
+    std::mt19937 random(seed);
+    const int32_t limit = bits == 24 ? 1 << 23 : 1 << 15;
+    std::uniform_int_distribution<int32_t> sample(-limit, limit - 1);
+    for (int32_t n = 0; n < frames; ++n) {
+        spec.left.push_back(sample(random));
+        if (channels == 2)
+            spec.right.push_back(sample(random));
+    }
+    return spec;
+}
+
+WaveSpec withLoop(WaveSpec spec, int32_t start, int32_t end)
+{
+    spec.withLoop = true;
+    spec.loopStart = start;
+    spec.loopEnd = end;
+    return spec;
+}
+
+WaveSpec claimingMore(WaveSpec spec, int32_t extra)
+{
+    spec.claimedExtraFrames = extra;
+    return spec;
+}
+
+// The files a session switches between: rates, widths and channel counts, stored loops inside,
+// at the start of and beyond the data, a header promising more than the file holds, a file of
+// one frame and a name that opens nothing.
+class SessionFiles {
+public:
+    SessionFiles()
+        : long16(noiseWave(40000, 2, 16, 44100, 1)),
+          mono24(withLoop(noiseWave(3000, 1, 24, 22050, 2), 1200, 2600)),
+          loopAtZero(withLoop(noiseWave(2600, 2, 16, 48000, 3), 0, 1500)),
+          loopBeyond(withLoop(noiseWave(1800, 2, 24, 44100, 4), 1500, 2500)),
+          truncated(claimingMore(noiseWave(2100, 2, 16, 44100, 5), 700)),
+          oneFrame(noiseWave(1, 2, 16, 44100, 6))
+    {
+    }
+
+    std::string pick(std::mt19937& random) const
+    {
+        const std::string names[] = {long16.path(),    long16.path(),    mono24.path(),   loopAtZero.path(),
+                                     loopBeyond.path(), truncated.path(), oneFrame.path(), "no-such-file.wav"};
+        return names[random() % (sizeof names / sizeof names[0])];
+    }
+
+    const std::string& first() const { return long16.path(); }
+
+private:
+    TempWave long16, mono24, loopAtZero, loopBeyond, truncated, oneFrame;
+};
+
+// One input pin's signal: a run of samples held, ramped, stepped or noisy, then the next run.
+class Signal {
+public:
+    Signal(std::vector<float> values, uint32_t seed) : values(std::move(values)), random(seed) { next(); }
+
+    float sample()
+    {
+        if (left-- <= 0)
+            next();
+        float v = current;
+        switch (shape) {
+        case Shape::held: break;
+        case Shape::ramp: current = static_cast<float>(current + step); break;
+        case Shape::pulses:
+            if (++phase >= period) {
+                phase = 0;
+                current = current == high ? low : high;
+            }
+            break;
+        case Shape::noise: v = value(); break;
+        }
+        return v;
+    }
+
+private:
+    enum class Shape { held, ramp, pulses, noise };
+
+    float value()
+    {
+        if (random() % 4 == 0)
+            return std::uniform_real_distribution<float>(-1.2f, 1.2f)(random);
+        return values[random() % values.size()];
+    }
+
+    void next()
+    {
+        left = static_cast<int32_t>(std::exponential_distribution<double>(1.0 / 3000.0)(random));
+        const uint32_t r = random() % 16;
+        shape = r < 9 ? Shape::held : r < 12 ? Shape::ramp : r < 15 ? Shape::pulses : Shape::noise;
+        current = value();
+        if (shape == Shape::ramp) {
+            const float target = value();
+            step = std::isfinite(target) && std::isfinite(current) && left > 0 ? (target - current) / left : 0.0;
+        }
+        if (shape == Shape::pulses) {
+            low = value();
+            high = value();
+            current = low;
+            period = 1 + static_cast<int32_t>(random() % 600);
+            phase = 0;
+        }
+    }
+
+    std::vector<float> values;
+    std::mt19937       random;
+    Shape   shape = Shape::held;
+    int32_t left = 0;
+    float   current = 0.0f;
+    double  step = 0.0;
+    float   low = 0.0f, high = 0.0f;
+    int32_t period = 1, phase = 0;
+};
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+struct Session {
+    uint32_t seed;
+    int32_t  samples;
+};
+
+class Identity : public ::testing::TestWithParam<Session> {};
+
+TEST_P(Identity, MatchesTheModelBitForBit)
+{
+    const Session session = GetParam();
+    SessionFiles files;
+    std::mt19937 random(session.seed);
+
+    modhost::InstanceOptions options;
+    options.sampleRate = hostRate;
+    options.blockSize = blockSize;
+    const bool repeatAtStart = session.seed % 2 == 1;
+    Player player(tapedeckLibrary(), repeatAtStart, options);
+    modhost::Instance& host = player.host();
+    ReferencePlayer model(hostRate, blockSize);
+    model.pinEvent(repeatPin, 1, repeatAtStart ? 1 : 0);
+    model.pinEvent(gatePin, 2);
+
+    Signal gate({1.0f, 1.0f, 1.0f, 1.0f, -0.3f, 0.0f, -0.0f, nan}, random());
+    Signal rewind({0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f, nan}, random());
+    Signal filePos({0.0f, 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, -0.1f, 1.5f, nan, inf}, random());
+    Signal startAdj({0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.3f, 0.8f, -0.2f, 2.0f, nan}, random());
+    Signal endAdj({1.0f, 1.0f, 1.0f, 1.0f, 0.9f, 0.5f, 0.05f, 1.5f, -0.1f, inf}, random());
+    Signal pitch({0.5f, 0.5f, 0.5f, 0.6f, 0.4f, 0.625f, 0.0f, 1.0f, -1.0f, -1.001f, 0.999f, 1.2f, nan},
+                 random());
+
+    const std::string firstFile = files.first();
+    player.load(firstFile);
+    model.pinEvent(fileNamePin, 1, 0, firstFile);
+
+    std::vector<float> outs[4];
+    for (auto& out : outs)
+        out.assign(blockSize, 0.0f);
+    for (int32_t done = 0; done < session.samples;) {
+        // Settings, files and statuses change between blocks.
+        if (random() % 8 == 0) {
+            const uint32_t what = random() % 16;
+            if (what < 9) {
+                const int32_t pin = directionPin + static_cast<int32_t>(what % 5);
+                const int16_t value = static_cast<int16_t>(random() % 2);
+                player.set(pin, value);
+                model.pinEvent(pin, 1, value);
+            } else if (what < 12) {
+                const std::string name = files.pick(random);
+                player.load(name);
+                model.pinEvent(fileNamePin, 1, 0, name);
+            } else {
+                const int32_t status = static_cast<int32_t>(random() % 3);
+                host.announce(gatePin, status);
+                model.pinEvent(gatePin, status);
+            }
+        }
+
+        const int32_t offset = random() % 4 == 0 ? static_cast<int32_t>(random() % blockSize) : 0;
+        const int32_t count = random() % 32 == 0 ? 0 : static_cast<int32_t>(random() % (blockSize - offset + 1));
+        for (int32_t k = offset; k < offset + count; ++k) {
+            host.buffer(gatePin)[k] = gate.sample();
+            host.buffer(rewindPin)[k] = rewind.sample();
+            host.buffer(filePosPin)[k] = filePos.sample();
+            host.buffer(startAdjPin)[k] = startAdj.sample();
+            host.buffer(endAdjPin)[k] = endAdj.sample();
+            host.buffer(pitchPin)[k] = pitch.sample();
+        }
+
+        const size_t requestsBefore = host.requests().size();
+        host.process(offset, count);
+        const ModelPins pins{host.buffer(gatePin),    host.buffer(rewindPin), host.buffer(filePosPin),
+                             host.buffer(startAdjPin), host.buffer(endAdjPin), host.buffer(pitchPin),
+                             outs[0].data(),          outs[1].data(),         outs[2].data(),
+                             outs[3].data()};
+        const std::vector<ModelRequest> expected = model.process(pins, offset, count);
+
+        const int32_t outputPins[4] = {outLPin, outRPin, filePosOutPin, playLengthPin};
+        for (int32_t k = offset; k < offset + count; ++k) {
+            for (int32_t o = 0; o < 4; ++o) {
+                const float got = host.buffer(outputPins[o])[k];
+                ASSERT_TRUE(sameBits(got, outs[o][k]))
+                    << "seed " << session.seed << ", sample " << done + (k - offset) << ", output pin "
+                    << outputPins[o] << ": " << got << " instead of " << outs[o][k] << " (gate "
+                    << host.buffer(gatePin)[k] << ", rewind " << host.buffer(rewindPin)[k] << ", file pos "
+                    << host.buffer(filePosPin)[k] << ", start " << host.buffer(startAdjPin)[k] << ", end "
+                    << host.buffer(endAdjPin)[k] << ", pitch " << host.buffer(pitchPin)[k] << ")";
+            }
+        }
+        const std::vector<modhost::HostRequest>& made = host.requests();
+        ASSERT_EQ(made.size() - requestsBefore, expected.size()) << "seed " << session.seed << ", sample " << done;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const modhost::HostRequest& r = made[requestsBefore + i];
+            ASSERT_TRUE(r.opcode == expected[i].opcode && r.index == expected[i].index
+                        && r.value == expected[i].value)
+                << "seed " << session.seed << ", sample " << done << ": request " << i << " is opcode "
+                << r.opcode << " (" << r.index << ", " << r.value << ") instead of " << expected[i].opcode
+                << " (" << expected[i].index << ", " << expected[i].value << ")";
+        }
+        done += count > 0 ? count : 1;
+    }
+    EXPECT_TRUE(host.guardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Identity,
+                         ::testing::Values(Session{1, 1000000}, Session{2, 1000000}, Session{3, 1000000},
+                                           Session{4, 1000000}, Session{5, 1000000}, Session{6, 1000000},
+                                           Session{7, 1000000}, Session{8, 1000000}),
+                         [](const ::testing::TestParamInfo<Session>& info) {
+                             return "Seed" + std::to_string(info.param.seed);
+                         });
+
+}  // namespace
+}  // namespace playertest
