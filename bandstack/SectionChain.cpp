@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <utility>
+
 namespace bandstack {
 namespace {
 
@@ -49,40 +51,60 @@ void scatter(BiquadSection (&s)[chainLength], Field field, const Lanes& lanes)
         s[k].*field = float(lanes.lane(k));
 }
 
+// The section states of one step, pairs of sections per register.
+struct StepState {
+    Lanes x2, x1, y2, y1;
+};
+
+// One step: every section takes its input (the new sample for section 0, its predecessor's latest
+// output after) and its state from `s`, computes its output, then `s` is overwritten so that it
+// reads as the state of the next step with the roles swapped: x2 holds x and y2 holds y, the old
+// x1 and y1 becoming the next step's x2 and y2. Two steps in a row therefore need no copies.
+inline void step(const Lanes (&c)[5], Lanes& x2, const Lanes& x1, Lanes& y2, const Lanes& y1, float sample)
+{
+    const __m128d in = _mm_cvtps_pd(_mm_load_ss(&sample));
+    const Lanes x = {{_mm_unpacklo_pd(in, y1.v[0]), _mm_shuffle_pd(y1.v[0], y1.v[1], 1),
+                      _mm_unpackhi_pd(y1.v[1], _mm_setzero_pd())}};
+    for (int32_t g = 0; g < 3; ++g) {
+        __m128d sum = _mm_add_pd(_mm_mul_pd(c[2].v[g], x2.v[g]), _mm_mul_pd(c[0].v[g], x.v[g]));
+        sum = _mm_add_pd(sum, _mm_mul_pd(c[1].v[g], x1.v[g]));
+        sum = _mm_sub_pd(sum, _mm_mul_pd(c[3].v[g], y1.v[g]));
+        sum = _mm_sub_pd(sum, _mm_mul_pd(c[4].v[g], y2.v[g]));
+        x2.v[g] = x.v[g];
+        y2.v[g] = _mm_cvtps_pd(_mm_cvtpd_ps(sum));  // rounded to float, as tick stores it
+    }
+}
+
 // Steps [first, last), in which every section has a sample. Returns last.
 int32_t vectorSteps(BiquadSection (&s)[chainLength], const float* input, float* output, int32_t first,
                     int32_t last)
 {
-    const Lanes nb0 = gather(s, &BiquadSection::nb0), nb1 = gather(s, &BiquadSection::nb1),
-                nb2 = gather(s, &BiquadSection::nb2), na1 = gather(s, &BiquadSection::na1),
-                na2 = gather(s, &BiquadSection::na2);
-    Lanes x1 = gather(s, &BiquadSection::x1), x2 = gather(s, &BiquadSection::x2),
-          y1 = gather(s, &BiquadSection::y1), y2 = gather(s, &BiquadSection::y2);
-    const __m128d zero = _mm_setzero_pd();
+    // nb0, nb1, nb2, na1, na2; the idle lane has zero coefficients, so its output stays 0.
+    const Lanes c[5] = {gather(s, &BiquadSection::nb0), gather(s, &BiquadSection::nb1),
+                        gather(s, &BiquadSection::nb2), gather(s, &BiquadSection::na1),
+                        gather(s, &BiquadSection::na2)};
+    Lanes xa = gather(s, &BiquadSection::x2), xb = gather(s, &BiquadSection::x1),
+          ya = gather(s, &BiquadSection::y2), yb = gather(s, &BiquadSection::y1);
+    const int32_t tail = chainLength - 1;
 
-    for (int32_t n = first; n < last; ++n) {
-        // Each section's input: the new sample for section 0, its predecessor's last output after.
-        const __m128d sample = _mm_cvtps_pd(_mm_load_ss(input + n));
-        const Lanes x = {{_mm_unpacklo_pd(sample, y1.v[0]), _mm_shuffle_pd(y1.v[0], y1.v[1], 1),
-                          _mm_unpackhi_pd(y1.v[1], zero)}};
-        for (int32_t g = 0; g < 3; ++g) {
-            __m128d sum = _mm_add_pd(_mm_mul_pd(nb2.v[g], x2.v[g]), _mm_mul_pd(nb0.v[g], x.v[g]));
-            sum = _mm_add_pd(sum, _mm_mul_pd(nb1.v[g], x1.v[g]));
-            sum = _mm_sub_pd(sum, _mm_mul_pd(na1.v[g], y1.v[g]));
-            sum = _mm_sub_pd(sum, _mm_mul_pd(na2.v[g], y2.v[g]));
-            const __m128d y = _mm_cvtps_pd(_mm_cvtpd_ps(sum));  // rounded to float, as tick stores it
-            x2.v[g] = x1.v[g];
-            x1.v[g] = x.v[g];
-            y2.v[g] = y1.v[g];
-            y1.v[g] = y;
-        }
-        output[n - (chainLength - 1)] = guarded(float(_mm_cvtsd_f64(y1.v[2])));
+    int32_t n = first;
+    for (; n + 1 < last; n += 2) {
+        step(c, xa, xb, ya, yb, input[n]);
+        output[n - tail] = guarded(float(_mm_cvtsd_f64(ya.v[2])));
+        step(c, xb, xa, yb, ya, input[n + 1]);
+        output[n + 1 - tail] = guarded(float(_mm_cvtsd_f64(yb.v[2])));
+    }
+    if (n < last) {
+        step(c, xa, xb, ya, yb, input[n]);
+        output[n - tail] = guarded(float(_mm_cvtsd_f64(ya.v[2])));
+        std::swap(xa, xb);
+        std::swap(ya, yb);
     }
 
-    scatter(s, &BiquadSection::x1, x1);
-    scatter(s, &BiquadSection::x2, x2);
-    scatter(s, &BiquadSection::y1, y1);
-    scatter(s, &BiquadSection::y2, y2);
+    scatter(s, &BiquadSection::x2, xa);
+    scatter(s, &BiquadSection::x1, xb);
+    scatter(s, &BiquadSection::y2, ya);
+    scatter(s, &BiquadSection::y1, yb);
     return last;
 }
 
