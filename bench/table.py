@@ -140,8 +140,8 @@ class Table:
             return
         ratio = ours / peer if higher else peer / ours
         met = None if goal is None else ratio >= goal
-        self.add(area, measure, fmt(ours, unit), fmt(peer, unit), round(ratio, 2),
-                 None if goal is None else f">= {goal:g}x", met, note)
+        goal_text = None if goal is None else "within 1.3x" if goal == 1 / 1.3 else f">= {goal:g}x"
+        self.add(area, measure, fmt(ours, unit), fmt(peer, unit), round(ratio, 2), goal_text, met, note)
 
 
 def fmt(value, unit):
@@ -178,7 +178,7 @@ def build_table(raw):
     t.compare("bandstack", "processAudio, 5 bands, 256-sample blocks, pink noise, vs sox chain", module_rate, sox,
               "Ms/s", 3.5, note="linux; sox less its copy cost")
     t.compare("bandstack", "same, vs minimal five-biquad loop", module_rate, counter(eq, "ReferenceBiquads"), "Ms/s",
-              1 / 1.3, note="linux; goal: within 1.3x")
+              1 / 1.3, note="linux")
     t.compare("bandstack", "section chain alone vs in-order chain", counter(eq, "SkewedChain"),
               counter(eq, "InOrderChain"), "Ms/s", note="linux")
 

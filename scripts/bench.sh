@@ -72,6 +72,7 @@ for run in "player $PWD/$data/long16.wav 0.5 fwd" "sndfile $PWD/$data/long16.wav
   "$native/bin/bench_modules" $run --repetitions 1 | sed 's/"workload": "/"cold": true, "workload": "/' \
     >>"$raw/modules.jsonl"
 done
+rm -f "$data/long16.wav"
 
 # Instructions per sample, free of the machine's noise: callgrind over the passes only, and over
 # whole sox runs with and without the chain (their difference is the chain's).
