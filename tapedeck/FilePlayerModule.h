@@ -11,6 +11,13 @@ namespace tapedeck {
 
 class WaveFile;
 
+// A sample of a sample window between slot n and its partner n + 1, f of the way: the one
+// interpolation of the player, for the window's refills and the engine's reads alike.
+inline float interpolate(const float* window, int32_t n, double f)
+{
+    return static_cast<float>(window[n] + (window[n + 1] - window[n]) * f);
+}
+
 class FilePlayerModule : public FileModuleBase {
 public:
     FilePlayerModule(host::HostCallback callback, int32_t hostValue);
@@ -63,7 +70,12 @@ private:
     void playSilence(int32_t bufferOffset, int32_t sampleCount);
     void countSilentSample();
 
+    // The state the engine carries from sample to sample: in locals while a block plays, in the
+    // fields between blocks.
+    struct EngineState;
+
     // The stereo frame at position p, interpolated, from the window; refills it from the file.
+    // The engine serves positions inside the window itself and calls this for the others.
     void fetchFrame(double p, float* left, float* right);
     void refillForward(int32_t h, double f, float* left, float* right);
     void refillBackward(int32_t h, double f, float* left, float* right);

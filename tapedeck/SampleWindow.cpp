@@ -11,11 +11,6 @@ namespace {
 
 constexpr int32_t lastSlot = FilePlayerModule::windowFrames - 1;
 
-float interpolate(const float* window, int32_t n, double f)
-{
-    return static_cast<float>(window[n] + (window[n + 1] - window[n]) * f);
-}
-
 // Slots a short read left unfilled hold no frame of this file: they read as silence, never as
 // whatever an earlier file left there.
 void clearSlots(float* window, int32_t from, int32_t to)
