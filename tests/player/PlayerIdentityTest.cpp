@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -261,6 +262,119 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Identity,
                          [](const ::testing::TestParamInfo<Session>& info) {
                              return "Seed" + std::to_string(info.param.seed);
                          });
+
+// A host may hand an output the memory of an input, at the same place or shifted. Shifted ahead,
+// the input then carries what the module wrote a few samples before, and must be read after it.
+struct Overlay {
+    const char* name;
+    int32_t     output;
+    int32_t     input;
+    int32_t     shift;  // the output's sample k lands on the input's sample k + shift
+    bool        repeat;
+};
+
+class Overlaid : public ::testing::TestWithParam<Overlay> {};
+
+// Stretches of one value alternate with noise; the host writes that value into the overlaid
+// input, so that the module's own output there looks like the host's held input.
+constexpr int32_t plateau = 16384;
+
+WaveSpec plateauWave()
+{
+    WaveSpec spec = noiseWave(40000, 2, 16, 44100, 7);
+    for (int32_t n = 0; n < 40000; ++n)
+        if (n / 2000 % 2 == 0)
+            spec.left[n] = spec.right[n] = plateau;
+    return spec;
+}
+
+TEST_P(Overlaid, OutputsLaidOverInputsMatchTheModel)
+{
+    const Overlay overlay = GetParam();
+    const TempWave file(plateauWave());
+    std::mt19937 random(17);
+
+    modhost::InstanceOptions options;
+    options.sampleRate = hostRate;
+    options.blockSize = blockSize;
+    Player player(tapedeckLibrary(), overlay.repeat, options);
+    modhost::Instance& host = player.host();
+    ReferencePlayer model(hostRate, blockSize);
+    model.pinEvent(repeatPin, 1, overlay.repeat ? 1 : 0);
+    model.pinEvent(gatePin, 2);
+    player.load(file.path());
+    model.pinEvent(fileNamePin, 1, 0, file.path());
+
+    float* const overlaid = host.buffer(overlay.input) + overlay.shift;
+    std::memcpy(host.pins()[static_cast<size_t>(overlay.output)].variable, &overlaid, sizeof overlaid);
+
+    // Inputs held for long stretches, so that a read ahead of the writes would find them held.
+    Signal gate({1.0f, 1.0f, 0.0f}, random());
+    Signal rewind({0.0f, 0.0f, 1.0f}, random());
+    Signal filePos({0.0f, 0.25f}, random());
+    Signal startAdj({0.0f, 0.0f, 0.1f}, random());
+    Signal endAdj({1.0f, 1.0f, 0.9f}, random());
+    Signal pitch({0.5f, 0.5f, 0.6f, 0.45f}, random());
+    Signal plateauValue({sampleValue(plateau)}, random());
+    Signal* const signals[6] = {&gate, &rewind, &filePos, &startAdj, &endAdj, &pitch};
+    const int32_t inputPins[6] = {gatePin, rewindPin, filePosPin, startAdjPin, endAdjPin, pitchPin};
+    const int32_t outputPins[4] = {outLPin, outRPin, filePosOutPin, playLengthPin};
+    const int32_t laidInto = static_cast<int32_t>(std::find(inputPins, inputPins + 6, overlay.input) - inputPins);
+
+    // The model's memory laid out alike: its inputs, with the overlaid output inside one of them.
+    std::vector<float> modelIn[6];
+    for (auto& in : modelIn)
+        in.assign(blockSize, 0.0f);
+    std::vector<float> modelOut[4];
+    for (auto& out : modelOut)
+        out.assign(blockSize, 0.0f);
+    float* modelOutputs[4];
+    const float* hostOutputs[4];
+    for (int32_t o = 0; o < 4; ++o) {
+        const bool laid = outputPins[o] == overlay.output;
+        modelOutputs[o] = laid ? modelIn[laidInto].data() + overlay.shift : modelOut[o].data();
+        hostOutputs[o] = laid ? overlaid : host.buffer(outputPins[o]);
+    }
+    for (int32_t i = 0; i < 6; ++i)
+        std::copy(host.buffer(inputPins[i]), host.buffer(inputPins[i]) + blockSize, modelIn[i].begin());
+
+    const int32_t lowest = overlay.shift < 0 ? -overlay.shift : 0;
+    const int32_t room = blockSize - lowest - (overlay.shift > 0 ? overlay.shift : 0);
+    for (int32_t done = 0; done < 200000;) {
+        const int32_t offset = lowest + static_cast<int32_t>(random() % 8);
+        const int32_t count = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(room - 8));
+        for (int32_t i = 0; i < 6; ++i) {
+            for (int32_t k = offset; k < offset + count; ++k)
+                host.buffer(inputPins[i])[k] = (i == laidInto ? &plateauValue : signals[i])->sample();
+            std::copy(host.buffer(inputPins[i]), host.buffer(inputPins[i]) + blockSize, modelIn[i].begin());
+        }
+
+        host.process(offset, count);
+        const ModelPins pins{modelIn[0].data(), modelIn[1].data(), modelIn[2].data(), modelIn[3].data(),
+                             modelIn[4].data(), modelIn[5].data(), modelOutputs[0],   modelOutputs[1],
+                             modelOutputs[2],   modelOutputs[3]};
+        model.process(pins, offset, count);
+
+        for (int32_t o = 0; o < 4; ++o)
+            for (int32_t k = offset; k < offset + count; ++k)
+                ASSERT_TRUE(sameBits(hostOutputs[o][k], modelOutputs[o][k]))
+                    << overlay.name << ", sample " << done + (k - offset) << ", output pin " << outputPins[o] << ": "
+                    << hostOutputs[o][k] << " instead of " << modelOutputs[o][k];
+        done += count;
+    }
+    EXPECT_TRUE(host.guardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlays, Overlaid,
+                         ::testing::Values(Overlay{"LeftOnGateOneAhead", outLPin, gatePin, 1, false},
+                                           Overlay{"LeftOnPitchTwoAhead", outLPin, pitchPin, 2, false},
+                                           Overlay{"RightOnEndAdjFiveAhead", outRPin, endAdjPin, 5, true},
+                                           Overlay{"FilePosOnPitchOneAhead", filePosOutPin, pitchPin, 1, true},
+                                           Overlay{"PlayLengthOnStartAdjThreeAhead", playLengthPin, startAdjPin,
+                                                   3, false},
+                                           Overlay{"RightOnRewindInPlace", outRPin, rewindPin, 0, true},
+                                           Overlay{"LeftOnFilePosTwoBehind", outLPin, filePosPin, -2, false}),
+                         [](const ::testing::TestParamInfo<Overlay>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace playertest
