@@ -16,22 +16,34 @@ constexpr float shapeHighest = 1.0f;
 // overflowed keeps its non-numbers. Up to 0.49 of the rate every design here is stable, so the
 // frequency is held there; nothing below changes.
 constexpr double highestFrequencyRatio = 0.49;
+// Far below the rate cos w0 and, in the peak, 1 ± alpha/A come so close to 1 that the float
+// coefficients can put the poles on or outside the unit circle: the shelves in spots up to 1.4e-4
+// of the rate (a radius of 1.0002 at 26 Hz and 192 kHz overflows within seconds), the peak at its
+// narrowest up to 2.7e-4 (a radius of exactly 1). A design whose coefficients are not stable is
+// therefore made again a twelfth of an octave higher, until they are; every stable design stays
+// as it is.
+constexpr double frequencyStep = 1.0594630943592953;  // 2^(1/12)
+
+// A state beyond this is runaway, not signal: the full +24 dB of all five bands at one frequency
+// takes an input within the pins' range (±2) to about 2e6, thousands of times below it.
+constexpr float runawayState = 1e10f;
 
 // What all three designs compute first from their arguments.
 struct Preamble {
     float w0, cs, sn, A, shape;
 };
 
-Preamble preamble(float frequency, float gainDb, float shape, float sampleRate)
+// The frequency limited to [1, 0.49 × rate]; not a number takes the lower limit.
+float limitedFrequency(float frequency, float sampleRate)
 {
-    float f = frequency;
-    if (!(f >= 1.0f)) {
-        f = 1.0f;
-    } else {
-        const float h = float(double(sampleRate) * highestFrequencyRatio);
-        if (f > h)
-            f = h;
-    }
+    if (!(frequency >= 1.0f))
+        return 1.0f;
+    const float h = float(double(sampleRate) * highestFrequencyRatio);
+    return frequency > h ? h : frequency;
+}
+
+Preamble preamble(float f, float gainDb, float shape, float sampleRate)
+{
     Preamble p;
     p.w0 = float(double(f) * twoPi / sampleRate);
     p.cs = roundedCos(p.w0);
@@ -74,6 +86,23 @@ void clearState(BiquadSection& section)
     section.y2 = 0.0f;
 }
 
+void setPassThrough(BiquadSection& s)
+{
+    s.a0 = 1.0f;
+    s.a1 = 0.0f;
+    s.a2 = 0.0f;
+    s.b0 = 1.0f;
+    s.b1 = 0.0f;
+    s.b2 = 0.0f;
+    normalize(s);
+}
+
+bool hasRunAway(const BiquadSection& s)
+{
+    const auto within = [](float v) { return v >= -runawayState && v <= runawayState; };
+    return !(within(s.x1) && within(s.x2) && within(s.y1) && within(s.y2));
+}
+
 void normalize(BiquadSection& s)
 {
     s.nb0 = float(double(s.b0) / s.a0);
@@ -83,9 +112,10 @@ void normalize(BiquadSection& s)
     s.na2 = float(double(s.a2) / s.a0);
 }
 
-void designLowShelf(BiquadSection& s, float frequency, float gainDb, float slope, float sampleRate)
+namespace {
+
+void lowShelfAt(BiquadSection& s, const Preamble& p)
 {
-    const Preamble p = preamble(frequency, gainDb, slope, sampleRate);
     const ShelfTerms t = shelfTerms(p);
     const float A = p.A;
     const float u = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
@@ -99,9 +129,8 @@ void designLowShelf(BiquadSection& s, float frequency, float gainDb, float slope
     normalize(s);
 }
 
-void designHighShelf(BiquadSection& s, float frequency, float gainDb, float slope, float sampleRate)
+void highShelfAt(BiquadSection& s, const Preamble& p)
 {
-    const Preamble p = preamble(frequency, gainDb, slope, sampleRate);
     const ShelfTerms t = shelfTerms(p);
     const float A = p.A;
     const float u = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
@@ -115,9 +144,8 @@ void designHighShelf(BiquadSection& s, float frequency, float gainDb, float slop
     normalize(s);
 }
 
-void designPeak(BiquadSection& s, float frequency, float gainDb, float bandwidth, float sampleRate)
+void peakAt(BiquadSection& s, const Preamble& p)
 {
-    const Preamble p = preamble(frequency, gainDb, bandwidth, sampleRate);
     const float A = p.A, BW = p.shape;
     const float x = float(double(BW) * p.w0 * quarterLn2 / p.sn);
     const float alpha = float(double(roundedSinh(x)) * p.sn);
@@ -131,6 +159,46 @@ void designPeak(BiquadSection& s, float frequency, float gainDb, float bandwidth
     s.a1 = m;
     s.a2 = float(1.0 - aDA);
     normalize(s);
+}
+
+// Both poles strictly inside the unit circle (z² + na1·z + na2), each bound exact in double.
+bool isStable(const BiquadSection& s)
+{
+    const double a1 = s.na1, a2 = s.na2;
+    return a2 < 1.0 && a1 < 1.0 + a2 && -a1 < 1.0 + a2;
+}
+
+// Designs at the limited frequency and, while the coefficients are not stable, a step higher; at
+// 0.49 of the rate every design is stable.
+void designStable(BiquadSection& s, float frequency, float gainDb, float shape, float sampleRate,
+                  void (*designAt)(BiquadSection&, const Preamble&))
+{
+    float f = limitedFrequency(frequency, sampleRate);
+    designAt(s, preamble(f, gainDb, shape, sampleRate));
+    const float h = float(double(sampleRate) * highestFrequencyRatio);
+    while (!isStable(s) && f < h) {
+        f = float(double(f) * frequencyStep);
+        if (f > h)
+            f = h;
+        designAt(s, preamble(f, gainDb, shape, sampleRate));
+    }
+}
+
+}  // namespace
+
+void designLowShelf(BiquadSection& s, float frequency, float gainDb, float slope, float sampleRate)
+{
+    designStable(s, frequency, gainDb, slope, sampleRate, lowShelfAt);
+}
+
+void designHighShelf(BiquadSection& s, float frequency, float gainDb, float slope, float sampleRate)
+{
+    designStable(s, frequency, gainDb, slope, sampleRate, highShelfAt);
+}
+
+void designPeak(BiquadSection& s, float frequency, float gainDb, float bandwidth, float sampleRate)
+{
+    designStable(s, frequency, gainDb, bandwidth, sampleRate, peakAt);
 }
 
 }  // namespace bandstack

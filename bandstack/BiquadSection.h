@@ -23,6 +23,16 @@ static_assert(sizeof(BiquadSection) == 15 * sizeof(float));
 // The state to silence; the coefficients stay.
 void clearState(BiquadSection& section);
 
+// Coefficients that pass the input through unchanged (nb0 = 1, the rest 0), for a section that has
+// no design yet; the state stays.
+void setPassThrough(BiquadSection& section);
+
+// Whether the state holds a non-number or a value no signal within reach of the pins comes near.
+// Direct form I stays bounded under any fixed stable design, but coefficients that jump at every
+// sample among distant designs can pump it up without end; such a section is cleared by its owner
+// between two calls.
+bool hasRunAway(const BiquadSection& section);
+
 // One sample. The order of the sum is part of the result's bits: x[n-2] and x[n] first.
 inline float tick(BiquadSection& s, float x)
 {
@@ -42,7 +52,9 @@ void normalize(BiquadSection& section);
 // The designs replace all coefficients and leave the state alone, so a redesign between two ticks
 // continues from the present state. Frequency is limited to [1, 0.49 × rate] (a little below half
 // the rate, where the sections stop being stable) and the shape (slope S or bandwidth) to
-// [0.0001, 1]; not-a-number frequency or shape takes the lower limit.
+// [0.0001, 1]; not-a-number frequency or shape takes the lower limit. Far below the rate, where
+// the float coefficients of some settings put a pole on or outside the unit circle, such a
+// setting is designed at the nearest twelfth of an octave above whose coefficients are stable.
 void designLowShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate);
 void designPeak(BiquadSection& section, float frequency, float gainDb, float bandwidth, float sampleRate);
 void designHighShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate);

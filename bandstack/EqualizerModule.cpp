@@ -2,6 +2,8 @@
 
 #include "bandstack/ParameterMapping.h"
 
+#include <limits>
+
 namespace bandstack {
 namespace {
 
@@ -71,6 +73,9 @@ bool differs(float value, float remembered) { return value < remembered || value
 EqualizerModule::EqualizerModule(host::HostCallback callback)
     : EntryModuleBase(callback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
 {
+    // A host may process before it opens: the sections then pass the input through.
+    for (BiquadSection& section : sections)
+        setPassThrough(section);
     setProcessRoutine(&EqualizerModule::processAudio);
 }
 
@@ -89,13 +94,15 @@ int32_t EqualizerModule::onPlugStateChange(Plug*)
 
 // Every band is designed here from its initial settings (0 dB, so it passes its input through up
 // to float rounding): a band whose pins all read 0.0 at first is never designed by processAudio,
-// and its section must not run on unset coefficients.
+// and its section must not run on unset coefficients. Without a usable rate it passes the input
+// through exactly.
 void EqualizerModule::open()
 {
     EntryModuleBase::open();
     designSampleRate = getSampleRate();
     for (int32_t k = 0; k < chainLength; ++k) {
         clearState(sections[k]);
+        setPassThrough(sections[k]);
         settings[k].frequency = pinToFrequency(bands[k].initialFrequencyPin, designSampleRate);
         settings[k].shape = bands[k].shapeMapping(bands[k].initialShapePin);
         settings[k].gainDb = 0.0f;
@@ -130,7 +137,9 @@ bool EqualizerModule::getPinProperties(int32_t index, host::PinDescription* desc
     return true;
 }
 
-// An empty call has no sample at bufferOffset to read the controls from: it does nothing.
+// An empty call has no sample at bufferOffset to read the controls from: it does nothing. A section
+// that ran away in an earlier call starts this one silenced, so non-numbers and overflow never
+// outlive the call that made them; the check is per call, not per sample.
 void EqualizerModule::processAudio(int32_t bufferOffset, int32_t sampleCount)
 {
     const float* const input = pinBuffer[inputPin];
@@ -138,6 +147,10 @@ void EqualizerModule::processAudio(int32_t bufferOffset, int32_t sampleCount)
     if (sampleCount <= 0 || input == nullptr || output == nullptr)
         return;
     updateBands(bufferOffset);
+    for (BiquadSection& section : sections) {
+        if (hasRunAway(section))
+            clearState(section);
+    }
     runChain(sections, input + bufferOffset, output + bufferOffset, sampleCount);
 }
 
@@ -173,8 +186,12 @@ void EqualizerModule::updateBands(int32_t bufferOffset)
     }
 }
 
+// Without a usable rate (none yet, or 0, negative or not a number at open) every frequency would be
+// a non-number: the bands stay as they are, passing the input through, until an open with a rate.
 void EqualizerModule::designBand(int32_t k)
 {
+    if (!(designSampleRate > 0.0f && designSampleRate <= std::numeric_limits<float>::max()))
+        return;
     bands[k].design(sections[k], settings[k].frequency, settings[k].gainDb, settings[k].shape, designSampleRate);
 }
 

@@ -23,7 +23,8 @@ public:
     // reported at the current sample clock whether it changed or not.
     int32_t onPlugStateChange(Plug* plug) override;
     // Opcode 0: builds the plugs, takes the sample rate for good (until the next open), silences
-    // the sections and designs every band from its initial settings.
+    // the sections and designs every band from its initial settings (with a rate that is not a
+    // positive finite number the bands pass the input through until the next open).
     void open() override;
     bool getModuleInfo(host::ModuleProperties* properties) override;
     bool getPinProperties(int32_t index, host::PinDescription* description) override;

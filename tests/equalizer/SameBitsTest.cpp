@@ -53,7 +53,7 @@ TEST(SameBits, DesignsMappingAndChainGiveTheRecordedBits)
             hash.add(output.data(), output.size() * sizeof(float));
         }
     }
-    EXPECT_EQ(hash.value, 0x5b3cd8afd20745daull);
+    EXPECT_EQ(hash.value, 0x44990f56d3e0167aull);
 }
 
 }  // namespace
