@@ -254,3 +254,85 @@ TEST(BiquadSectionDesign, NormalizeDividesByA0)
 }
 
 }  // namespace
+
+namespace {
+
+// The larger pole radius of z² + na1·z + na2, from the roots in long double.
+long double poleRadius(const BiquadSection& s)
+{
+    const long double a1 = s.na1, a2 = s.na2, d = a1 * a1 - 4 * a2;
+    if (d < 0)
+        return std::sqrt(a2);
+    const long double r = std::sqrt(d);
+    return std::max(std::fabs((-a1 + r) / 2), std::fabs((-a1 - r) / 2));
+}
+
+}  // namespace
+
+// Far below the rate cos w0 and 1 ± alpha/A round so close to 1 that the float coefficients of
+// some settings put a pole on or outside the unit circle (a low shelf at 20 Hz, +24 dB, slope 0.9
+// at 192 kHz reached 1.0001 and grew to 1e23 in a million samples). Over the lowest frequencies,
+// every gain and shape, at rates up to 768 kHz, every design now has its poles inside.
+TEST(BiquadSectionDesign, FarBelowTheRateEveryDesignKeepsItsPolesInsideTheUnitCircle)
+{
+    for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f, 768000.0f}) {
+        for (Kind kind : {Kind::lowShelf, Kind::peak, Kind::highShelf}) {
+            for (int step = 0; step <= 120; ++step) {
+                const float f = float(std::pow(rate * 2e-3, step / 120.0));  // 1 Hz to 0.002 of the rate
+                for (float gain = -24.0f; gain <= 24.0f; gain += 1.5f) {
+                    for (float shape : {0.0001f, 0.0004f, 0.01f, 0.3f, 0.9f, 0.999f, 1.0f}) {
+                        const BiquadSection s = designed(kind, f, gain, shape, rate);
+                        ASSERT_LT(poleRadius(s), 1.0L)
+                            << int(kind) << ' ' << rate << ' ' << f << ' ' << gain << ' ' << shape;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BiquadSectionDesign, TheLowShelfThatOnceGrewWithoutBoundStaysBounded)
+{
+    BiquadSection s = designed(Kind::lowShelf, 20.0f, 24.0f, 0.9f, 192000.0f);
+    bandstack::clearState(s);
+    float largest = 0.0f;
+    uint32_t noise = 1;
+    for (int n = 0; n < 1000000; ++n) {
+        noise = noise * 1664525u + 1013904223u;
+        const float x = float(int32_t(noise)) * (0.5f / 2147483648.0f);
+        largest = std::max(largest, std::fabs(bandstack::tick(s, x)));
+    }
+    EXPECT_LT(largest, 100.0f);
+}
+
+TEST(BiquadSection, PassThroughGivesTheInputBackAndKeepsTheState)
+{
+    BiquadSection s = designed(Kind::peak, 1000, 12, 1.0f, 44100);
+    bandstack::clearState(s);
+    bandstack::tick(s, 0.5f);
+    bandstack::setPassThrough(s);
+    EXPECT_EQ(s.x1, 0.5f);
+    for (float x : {0.25f, -1.0f, 3e-30f, 1e30f, 0.0f})
+        EXPECT_EQ(bandstack::tick(s, x), x);
+}
+
+TEST(BiquadSection, RunAwayIsANonNumberOrAStateBeyondTenBillionInAnyOfTheFour)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        bool  runAway;
+    } cases[] = {
+        {0.0f, false}, {1.0f, false}, {-2e6f, false}, {1e10f, false}, {-1e10f, false},
+        {1.01e10f, true}, {-1.01e10f, true}, {1e30f, true}, {inf, true}, {-inf, true}, {nan, true},
+    };
+    for (const auto& c : cases) {
+        for (float BiquadSection::*field : {&BiquadSection::x1, &BiquadSection::x2, &BiquadSection::y1,
+                                            &BiquadSection::y2}) {
+            BiquadSection s = designed(Kind::peak, 1000, 12, 1.0f, 44100);
+            bandstack::clearState(s);
+            s.*field = c.value;
+            EXPECT_EQ(bandstack::hasRunAway(s), c.runAway) << c.value;
+        }
+    }
+}

@@ -418,3 +418,167 @@ TEST_F(Equalizer, AnEmptyCallReadsNoControlAndWritesNothing)
 }
 
 }  // namespace
+
+// Control sequences a patch can send that once drove the output to overflow and non-numbers
+// although every input was finite: controls jumping at every sample or every block, an audio-rate
+// sweep, and a low shelf whose float coefficients put a pole outside the unit circle.
+struct HostileCase {
+    const char* what;
+    float       rate;
+    int32_t     callSize;  // samples per process call; the controls are read at each call's start
+    int32_t     samples;
+    void (*controls)(std::mt19937& random, int32_t sample, float (&pins)[15]);  // pins 1 to 15
+    float largestAllowed;  // jumps among far designs ring up; held controls give the ordinary response
+};
+
+const HostileCase hostileCases[] = {
+    {"every control random in 0..1 at every sample", 44100.0f, 1, 20000,
+     [](std::mt19937& random, int32_t, float (&pins)[15]) {
+         for (float& pin : pins)
+             pin = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+     },
+     std::numeric_limits<float>::max()},
+    {"every control random in -2..2 every 256 samples", 44100.0f, 256, 300000,
+     [](std::mt19937& random, int32_t, float (&pins)[15]) {
+         for (float& pin : pins)
+             pin = std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+     },
+     std::numeric_limits<float>::max()},
+    {"two far settings alternating at every sample", 8000.0f, 1, 20000,
+     [](std::mt19937&, int32_t n, float (&pins)[15]) {
+         for (int band = 0; band < chainLength; ++band) {
+             pins[3 * band] = n % 2 ? 0.0f : 1.0f;
+             pins[3 * band + 1] = n % 2 ? 0.0f : 1.0f;
+             pins[3 * band + 2] = n % 2 ? 2.4f : -2.4f;
+         }
+     },
+     std::numeric_limits<float>::max()},
+    {"every Cut swept over its whole range by a 300 Hz sine, narrow +24 dB peaks", 48000.0f, 1, 48000,
+     [](std::mt19937&, int32_t n, float (&pins)[15]) {
+         for (int band = 0; band < chainLength; ++band) {
+             pins[3 * band] = 0.5f + 0.5f * float(std::sin(6.283185307179586 * 300.0 * n / 48000.0 + band));
+             pins[3 * band + 1] = 0.0f;
+             pins[3 * band + 2] = 2.4f;
+         }
+     },
+     std::numeric_limits<float>::max()},
+    {"low shelf at 20 Hz, +24 dB, slope 0.9 at 192 kHz, held", 192000.0f, 256, 1000000,
+     [](std::mt19937&, int32_t, float (&pins)[15]) {
+         std::fill(pins, pins + 15, 0.0f);
+         pins[1] = 0.9f;
+         pins[2] = 2.4f;
+     },
+     1000.0f},
+};
+
+TEST_F(Equalizer, HostileControlSequencesKeepTheOutputFinite)
+{
+    for (const HostileCase& c : hostileCases) {
+        auto eq = makeOpened(c.rate);
+        ASSERT_NE(eq, nullptr);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+        float pins[15];
+        float largest = 0.0f;
+        for (int32_t n = 0; n < c.samples; n += c.callSize) {
+            const int32_t offset = n % blockSize;
+            c.controls(random, n, pins);
+            for (int32_t pin = 1; pin <= 15; ++pin)
+                eq->buffer(pin)[offset] = pins[pin - 1];
+            for (int32_t i = offset; i < offset + c.callSize; ++i)
+                eq->buffer(0)[i] = sample(random);
+            eq->process(offset, c.callSize);
+            for (int32_t i = offset; i < offset + c.callSize; ++i) {
+                const float y = eq->buffer(outputPin)[i];
+                ASSERT_TRUE(std::isfinite(y)) << c.what << ", sample " << n + i - offset;
+                largest = std::max(largest, std::fabs(y));
+            }
+        }
+        EXPECT_LE(largest, c.largestAllowed) << c.what;
+    }
+}
+
+// Automation as patches send it, stepped every 64 samples and swept once per call, changes
+// nothing against the plain model: the sections never run away, so none is ever cleared.
+TEST_F(Equalizer, OrdinaryAutomationGivesTheModelsBitsOverManyCalls)
+{
+    for (float rate : {44100.0f, 192000.0f}) {
+        auto eq = makeOpened(rate);
+        ASSERT_NE(eq, nullptr);
+        Model model(rate);
+        std::uniform_real_distribution<float> control(0.0f, 1.0f), sample(-0.5f, 0.5f);
+        std::vector<float> expected(64);
+        for (int32_t call = 0; call < 3000; ++call) {
+            const int band = call % chainLength;
+            const float sweep = 0.5f + 0.45f * float(std::sin(call * 0.01));
+            setPin(*eq, cutPin(2), sweep);
+            model.setCut(2, sweep);
+            if (band != 2) {
+                const float cut = control(random), shape = control(random), gain = 4.8f * control(random) - 2.4f;
+                setPin(*eq, cutPin(band), cut), model.setCut(band, cut);
+                setPin(*eq, shapePin(band), shape), model.setShape(band, shape);
+                setPin(*eq, gainPin(band), gain), model.setGain(band, gain);
+            }
+            for (int32_t i = 0; i < 64; ++i)
+                eq->buffer(0)[i] = sample(random);
+            model.run(eq->buffer(0), expected.data(), 64);
+            eq->process(0, 64);
+            ASSERT_EQ(std::memcmp(eq->buffer(outputPin), expected.data(), sizeof(float) * 64), 0)
+                << rate << " call " << call;
+        }
+    }
+}
+
+// A non-number reaching the sections stays in their state; the equalizer silences them at the
+// next call, so finite input brings finite output back.
+TEST_F(Equalizer, FiniteOutputReturnsOneCallAfterANonNumberInput)
+{
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        auto eq = makeOpened();
+        ASSERT_NE(eq, nullptr);
+        setPin(*eq, gainPin(2), 1.2f);
+        setPin(*eq, 0, bad);
+        eq->process(0, blockSize);
+        setPin(*eq, 0, 0.25f);
+        eq->process(0, blockSize);
+        for (int32_t i = 0; i < blockSize; ++i)
+            ASSERT_TRUE(std::isfinite(eq->buffer(outputPin)[i])) << bad << ' ' << i;
+    }
+}
+
+// Without a usable rate at open nothing can be designed; so too before the first open. Either way
+// the equalizer passes its input through, whatever the controls say; opened later with a rate, it
+// designs.
+TEST_F(Equalizer, WithoutAUsableRateOrBeforeOpenTheInputPassesThrough)
+{
+    const float rates[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), 44100.0f};
+    for (const float rate : rates) {
+        for (const bool opened : {true, false}) {
+            std::string error;
+            modhost::InstanceOptions options;
+            options.sampleRate = rate;
+            options.blockSize = blockSize;
+            auto eq = modhost::Instance::create(library, options, error);
+            ASSERT_NE(eq, nullptr) << error;
+            if (opened)
+                eq->open();
+            for (int32_t pin = 1; pin <= 15; ++pin)
+                setPin(*eq, pin, 0.1f * float(pin % 7) + 0.05f);
+            std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+            for (int32_t i = 0; i < blockSize; ++i)
+                eq->buffer(0)[i] = sample(random);
+            eq->process(0, blockSize);
+            const bool passes =
+                std::memcmp(eq->buffer(outputPin), eq->buffer(0), sizeof(float) * blockSize) == 0;
+            EXPECT_EQ(passes, !(opened && rate == 44100.0f)) << rate << (opened ? " opened" : " not opened");
+            if (!opened) {
+                eq->dispatch(2, 0, 0, nullptr, 44100.0f);
+                eq->open();
+                setPin(*eq, gainPin(2), 1.3f);
+                eq->process(0, blockSize);
+                EXPECT_NE(std::memcmp(eq->buffer(outputPin), eq->buffer(0), sizeof(float) * blockSize), 0) << rate;
+            }
+        }
+    }
+}
