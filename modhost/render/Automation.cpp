@@ -26,8 +26,35 @@ double Automation::valueAt(int64_t sample) const
 
 void Automation::fill(int64_t first, int32_t count, float* out) const
 {
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = static_cast<float>(valueAt(first + i));
+    if (table.empty()) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    // Segment by segment, each sample computed as valueAt computes it: the same bits, without a
+    // search per sample.
+    auto next = std::upper_bound(table.begin(), table.end(), first,
+                                 [](int64_t s, const Point& p) { return s < p.sample; });
+    const int64_t end = first + count;
+    int64_t sample = first;
+    while (sample < end) {
+        const int64_t until = next == table.end() ? end : std::min(next->sample, end);
+        float* const segment = out + (sample - first);
+        if (next == table.begin() || next == table.end() || ramp == Ramp::step) {
+            const double held = next == table.begin() ? table.front().value : (next - 1)->value;
+            std::fill(segment, segment + (until - sample), static_cast<float>(held));
+        } else {
+            const Point& before = *(next - 1);
+            for (int64_t s = sample; s < until; ++s) {
+                const double fraction = static_cast<double>(s - before.sample)
+                                      / static_cast<double>(next->sample - before.sample);
+                segment[s - sample] = static_cast<float>(before.value + (next->value - before.value) * fraction);
+            }
+        }
+        sample = until;
+        // Past every point at this sample: with equal times the later point wins.
+        while (next != table.end() && next->sample <= sample)
+            ++next;
+    }
 }
 
 }  // namespace modhost

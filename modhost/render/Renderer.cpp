@@ -16,17 +16,41 @@ struct PinEvent {
     int16_t choice;
 };
 
-// What the host keeps per module beside the instance.
+// A signal input: its buffer, the output it copies (for a connection), and the last sample the
+// module was given.
+struct SignalInput {
+    const PinFeed* feed;
+    float*         buffer;
+    const float*   source;
+    float          last = 0.0f;
+};
+
+struct SignalOutput {
+    float* buffer;
+    float  last = 0.0f;  // the last sample the module wrote
+};
+
+// An input fed by a module's output: the consuming module and the index of its feed.
+struct Consumer {
+    int    module;
+    size_t feed;
+};
+
+// What the host keeps per module beside the instance, laid out once so that a block touches only
+// what can change in it.
 struct NodeState {
-    std::vector<float>    lastInput;      // per pin: the last input sample the module was given
-    std::vector<float>    lastOutput;     // per pin: the last output sample it wrote
-    std::vector<int32_t>  forwarded;      // per feed: the source status the module was last told
-    std::vector<PinEvent> pending;        // status changes of sources, told at the next block
+    std::vector<SignalInput>    inputs;
+    std::vector<SignalOutput>   outputs;
+    std::vector<const PinFeed*> automated;  // feeds with points in time
+    std::vector<Consumer>       consumers;  // the inputs this module's outputs feed
+    std::vector<int32_t>        forwarded;  // per feed: the source status the module was last told
+    std::vector<PinEvent>       pending;    // status changes of sources, told at the next block
+    std::vector<PinEvent>       events;     // this block's; its storage and pending's trade places
 };
 
 class Scheduler {
 public:
-    explicit Scheduler(BoundPatch& patch_) : patch(patch_), nodes(patch_.modules.size()) {}
+    explicit Scheduler(BoundPatch& patch_) : patch(patch_), nodes(patch_.modules.size()) { layOut(); }
 
     RenderResult run(const BlockSink& sink, const ProgressReport& progress)
     {
@@ -56,6 +80,30 @@ public:
 private:
     Instance& instance(int m) { return *patch.modules[static_cast<size_t>(m)].instance; }
 
+    void layOut()
+    {
+        for (size_t m = 0; m < patch.modules.size(); ++m) {
+            BoundModule& module = patch.modules[m];
+            NodeState& node = nodes[m];
+            Instance& inst = *module.instance;
+            for (size_t f = 0; f < module.feeds.size(); ++f) {
+                const PinFeed& feed = module.feeds[f];
+                if (float* buffer = inst.buffer(feed.pin)) {
+                    const bool connected = feed.kind == PinFeed::Kind::connection;
+                    node.inputs.push_back(
+                        SignalInput{&feed, buffer, connected ? instance(feed.sourceModule).buffer(feed.sourcePin) : nullptr});
+                }
+                if (feed.kind == PinFeed::Kind::signalAutomation || feed.kind == PinFeed::Kind::choiceAutomation)
+                    node.automated.push_back(&feed);
+                if (feed.kind == PinFeed::Kind::connection)
+                    nodes[static_cast<size_t>(feed.sourceModule)].consumers.push_back(Consumer{static_cast<int>(m), f});
+            }
+            for (const PinInfo& pin : inst.pins())
+                if (float* buffer = inst.buffer(pin.index); buffer && pin.direction == host::pinOutput)
+                    node.outputs.push_back(SignalOutput{buffer});
+        }
+    }
+
     // Opens every instance and tells it each input's value and status, as a host does when a
     // patch is loaded: constants with status 1, connections and automations with 2.
     void openAll()
@@ -64,14 +112,21 @@ private:
             BoundModule& module = patch.modules[static_cast<size_t>(m)];
             NodeState& node = nodes[static_cast<size_t>(m)];
             Instance& inst = *module.instance;
-            node.lastInput.assign(inst.pins().size(), 0.0f);
-            node.lastOutput.assign(inst.pins().size(), 0.0f);
             node.forwarded.assign(module.feeds.size(), 0);
             inst.open();
+            auto input = node.inputs.begin();  // in feed order
             for (size_t f = 0; f < module.feeds.size(); ++f) {
                 const PinFeed& feed = module.feeds[f];
                 node.forwarded[f] = feed.status;
-                fillInput(m, feed, patch.blockSize);
+                // Every input holds its value before it is announced. A constant's buffer is filled
+                // here only: it holds the value from then on.
+                if (input != node.inputs.end() && input->feed == &feed) {
+                    if (feed.kind == PinFeed::Kind::constant)
+                        std::fill(input->buffer, input->buffer + patch.blockSize, feed.constant);
+                    else
+                        fillInput(*input, patch.blockSize);
+                    ++input;
+                }
                 switch (feed.kind) {
                 case PinFeed::Kind::text: inst.setText(feed.pin, feed.text, feed.status); break;
                 case PinFeed::Kind::choice:
@@ -83,58 +138,46 @@ private:
         }
     }
 
-    // The input buffer of one pin for samples [0, count) of the block starting at `now`.
-    void fillInput(int m, const PinFeed& feed, int32_t count)
+    // A moving input's buffer for samples [0, count) of the block starting at `now`.
+    void fillInput(const SignalInput& input, int32_t count)
     {
-        float* buffer = instance(m).buffer(feed.pin);
-        if (!buffer)
-            return;
-        switch (feed.kind) {
-        case PinFeed::Kind::constant: std::fill(buffer, buffer + count, feed.constant); break;
-        case PinFeed::Kind::signalAutomation: feed.automation.fill(now, count, buffer); break;
-        case PinFeed::Kind::connection:
-            std::memcpy(buffer, instance(feed.sourceModule).buffer(feed.sourcePin), sizeof(float) * count);
-            break;
-        default: break;
-        }
+        if (input.source)
+            std::memcpy(input.buffer, input.source, sizeof(float) * static_cast<size_t>(count));
+        else if (input.feed->kind == PinFeed::Kind::signalAutomation)
+            input.feed->automation.fill(now, count, input.buffer);
     }
 
-    // The events of one module in this block: automation points, and its sources' status changes
-    // (told at the block's first sample).
-    std::vector<PinEvent> eventsOf(int m, int32_t count)
+    // The events of one module in this block, by sample: its sources' status changes (told at the
+    // block's first sample), then automation points, each after those of its sample already there.
+    std::vector<PinEvent>& collectEvents(NodeState& node, int32_t count)
     {
-        NodeState& node = nodes[static_cast<size_t>(m)];
-        std::vector<PinEvent> events;
+        std::vector<PinEvent>& events = node.events;
+        events.clear();
         events.swap(node.pending);
-        for (const PinFeed& feed : patch.modules[static_cast<size_t>(m)].feeds) {
-            if (feed.kind != PinFeed::Kind::signalAutomation && feed.kind != PinFeed::Kind::choiceAutomation)
-                continue;
-            for (const Automation::Point& point : feed.automation.points()) {
-                if (point.sample <= 0 || point.sample < now || point.sample >= now + count)
-                    continue;
-                const bool isChoice = feed.kind == PinFeed::Kind::choiceAutomation;
-                events.push_back(PinEvent{static_cast<int32_t>(point.sample - now), feed.pin, feed.status, isChoice,
-                                          static_cast<int16_t>(feed.automation.valueAt(point.sample))});
+        const int64_t first = std::max<int64_t>(now, 1);
+        for (const PinFeed* feed : node.automated) {
+            const std::vector<Automation::Point>& points = feed->automation.points();
+            auto point = std::lower_bound(points.begin(), points.end(), first,
+                                          [](const Automation::Point& p, int64_t s) { return p.sample < s; });
+            for (; point != points.end() && point->sample < now + count; ++point) {
+                const PinEvent event{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
+                                     feed->kind == PinFeed::Kind::choiceAutomation,
+                                     static_cast<int16_t>(feed->automation.valueAt(point->sample))};
+                const auto after = std::upper_bound(events.begin(), events.end(), event.offset,
+                                                    [](int32_t offset, const PinEvent& e) { return offset < e.offset; });
+                events.insert(after, event);
             }
         }
-        std::stable_sort(events.begin(), events.end(),
-                         [](const PinEvent& a, const PinEvent& b) { return a.offset < b.offset; });
         return events;
     }
 
     // True when some input sample of this block differs from what the module saw last.
-    bool inputsChanged(int m, int32_t count)
+    static bool inputsChanged(const NodeState& node, int32_t count)
     {
-        const NodeState& node = nodes[static_cast<size_t>(m)];
-        for (const PinFeed& feed : patch.modules[static_cast<size_t>(m)].feeds) {
-            const float* buffer = instance(m).buffer(feed.pin);
-            if (!buffer)
-                continue;
-            const float last = node.lastInput[static_cast<size_t>(feed.pin)];
+        for (const SignalInput& input : node.inputs)
             for (int32_t i = 0; i < count; ++i)
-                if (std::memcmp(&buffer[i], &last, sizeof last) != 0)
+                if (std::memcmp(&input.buffer[i], &input.last, sizeof input.last) != 0)
                     return true;
-        }
         return false;
     }
 
@@ -150,16 +193,11 @@ private:
     }
 
     // A sleeping module's outputs stay where they were: the host repeats the last sample.
-    void holdOutputs(int m, int32_t from, int32_t count)
+    static void holdOutputs(const NodeState& node, int32_t from, int32_t count)
     {
-        Instance& inst = instance(m);
-        NodeState& node = nodes[static_cast<size_t>(m)];
-        for (const PinInfo& pin : inst.pins()) {
-            float* buffer = inst.buffer(pin.index);
-            if (pin.direction != host::pinOutput || !buffer)
-                continue;
-            const float last = from > 0 ? buffer[from - 1] : node.lastOutput[static_cast<size_t>(pin.index)];
-            std::fill(buffer + from, buffer + count, last);
+        for (const SignalOutput& output : node.outputs) {
+            const float last = from > 0 ? output.buffer[from - 1] : output.last;
+            std::fill(output.buffer + from, output.buffer + count, last);
         }
     }
 
@@ -168,12 +206,12 @@ private:
         BoundModule& module = patch.modules[static_cast<size_t>(m)];
         NodeState& node = nodes[static_cast<size_t>(m)];
         Instance& inst = *module.instance;
-        for (const PinFeed& feed : module.feeds)
-            fillInput(m, feed, count);
-        std::vector<PinEvent> events = eventsOf(m, count);
+        for (const SignalInput& input : node.inputs)
+            fillInput(input, count);
+        std::vector<PinEvent>& events = collectEvents(node, count);
 
         // A sleeping module wakes when an input changes; a changed connection is told as such.
-        if (inst.asleep() && (!events.empty() || inputsChanged(m, count))) {
+        if (inst.asleep() && (!events.empty() || inputsChanged(node, count))) {
             inst.wake();
             for (size_t f = 0; f < module.feeds.size(); ++f) {
                 const PinFeed& feed = module.feeds[f];
@@ -189,7 +227,7 @@ private:
                     tell(inst, event);
                 inst.process(0, count);
             } else {
-                holdOutputs(m, 0, count);
+                holdOutputs(node, 0, count);
             }
         } else {
             // This generation applies an event at once: the host splits the block at each event.
@@ -203,37 +241,31 @@ private:
                 }
                 const int32_t end = next < events.size() ? events[next].offset : count;
                 if (inst.asleep())
-                    holdOutputs(m, done, end);
+                    holdOutputs(node, done, end);
                 else
                     inst.process(done, end - done);
                 done = end;
             }
         }
 
-        for (const PinInfo& pin : inst.pins()) {
-            const float* buffer = inst.buffer(pin.index);
-            if (buffer)
-                (pin.direction == host::pinOutput ? node.lastOutput : node.lastInput)[static_cast<size_t>(pin.index)] =
-                    buffer[count - 1];
-        }
+        for (SignalInput& input : node.inputs)
+            input.last = input.buffer[count - 1];
+        for (SignalOutput& output : node.outputs)
+            output.last = output.buffer[count - 1];
         forwardStatuses(m);
     }
 
     // Every output status a module reported reaches the inputs it feeds, once per change.
     void forwardStatuses(int source)
     {
-        for (size_t m = 0; m < patch.modules.size(); ++m) {
-            BoundModule& module = patch.modules[m];
-            NodeState& node = nodes[m];
-            for (size_t f = 0; f < module.feeds.size(); ++f) {
-                const PinFeed& feed = module.feeds[f];
-                if (feed.kind != PinFeed::Kind::connection || feed.sourceModule != source)
-                    continue;
-                const int32_t status = instance(source).outputStatus(feed.sourcePin);
-                if (status != node.forwarded[f]) {
-                    node.forwarded[f] = status;
-                    node.pending.push_back(PinEvent{0, feed.pin, status, false, 0});
-                }
+        const Instance& inst = instance(source);
+        for (const Consumer& consumer : nodes[static_cast<size_t>(source)].consumers) {
+            NodeState& node = nodes[static_cast<size_t>(consumer.module)];
+            const PinFeed& feed = patch.modules[static_cast<size_t>(consumer.module)].feeds[consumer.feed];
+            const int32_t status = inst.outputStatus(feed.sourcePin);
+            if (status != node.forwarded[consumer.feed]) {
+                node.forwarded[consumer.feed] = status;
+                node.pending.push_back(PinEvent{0, feed.pin, status, false, 0});
             }
         }
     }
@@ -242,11 +274,10 @@ private:
     bool everyModuleQuiet()
     {
         for (size_t m = 0; m < patch.modules.size(); ++m) {
-            const BoundModule& module = patch.modules[m];
-            for (const PinFeed& feed : module.feeds)
-                if (feed.automation.hasPointAfter(now - 1))
+            for (const PinFeed* feed : nodes[m].automated)
+                if (feed->automation.hasPointAfter(now - 1))
                     return false;
-            const Instance& inst = *module.instance;
+            const Instance& inst = *patch.modules[m].instance;
             if (inst.asleep())
                 continue;
             for (const PinInfo& pin : inst.pins())
