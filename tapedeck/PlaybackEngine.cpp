@@ -1,12 +1,18 @@
 // The per-sample engine: turns the inputs into a read position, fetches the frame there and
 // writes the four outputs. Runs with every exception masked and rounding toward zero, so every
 // conversion to an integer truncates and no result rounds up to infinity.
+//
+// Inputs mostly hold still for long stretches. A sample whose inputs repeat the bits of the one
+// before skips the steps that only an input change can move (range, rewind, gate edge), and
+// steady play from the window runs in a loop of its own where only the position moves. Each is
+// the same arithmetic in the same order as the full step, so the outputs keep every bit.
 #include "tapedeck/FilePlayerModule.h"
 
 #include "tapedeck/PitchTable.h"
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -403,8 +409,9 @@ void FilePlayerModule::play(int32_t bufferOffset, int32_t sampleCount)
         ++k;
 
         // While every input repeats the bits of the sample before, the range is as it was,
-        // Rewind has no edge and Gate no rising edge: Off/On only holds the play state.
-        int32_t heldEnd = readAhead ? end : (k < end ? k + 1 : end);
+        // Rewind has no edge and Gate no rising edge: Off/On only holds the play state. Inputs
+        // that outputs feed are looked at one sample ahead only, after the writes before it.
+        int32_t heldEnd = readAhead ? end : std::min(k + 1, end);
         heldEnd = k + heldFor(gateAt, k, heldEnd, bitsOf(gate));
         heldEnd = k + heldFor(rewindAt, k, heldEnd, bitsOf(rewind));
         heldEnd = k + heldFor(filePosAt, k, heldEnd, bitsOf(rawFilePos));
