@@ -95,6 +95,31 @@ TEST(Render, FactoryModulesGetEventsAtTheirSample)
         ASSERT_LT(r.at(n, 0), r.at(n - 1, 0)) << "sample " << n;
 }
 
+// Points of several pins inside one block are told in time order, whatever the order of the pins:
+// the gate (the first pin) closes and the direction turns each at its own sample.
+TEST(Render, FactoryModulesGetEventsOfSeveralPinsInTimeOrder)
+{
+    const struct {
+        int gateOff;
+        int turn;
+    } cases[] = {{1000, 990}, {990, 1000}};
+    for (const auto& c : cases) {
+        const auto r = renderPatch("pin-order",
+                                   "sample_rate = 22050\nblock_size = 64\nseconds = 0.1\n"
+                                   "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n\"Wave File in\" = \"" +
+                                       demoLoopPath() + "\"\nRepeat = \"Off\"\nramp = \"step\"\n"
+                                       "Gate = [[0, 10], [" + std::to_string(c.gateOff / 22050.0) + ", 0]]\n"
+                                       "Direction = [[0, \"Fwd\"], [" + std::to_string(c.turn / 22050.0) +
+                                       ", \"Rev\"]]\n[output]\nchannels = [\"deck.File Pos\"]\n");
+        for (int n = 961; n < 1023; ++n) {
+            const float step = r.at(static_cast<size_t>(n), 0) - r.at(static_cast<size_t>(n) - 1, 0);
+            const int expected = n >= c.gateOff ? 0 : n >= c.turn ? -1 : 1;
+            ASSERT_EQ((step > 0.0f) - (step < 0.0f), expected)
+                << "gate off at " << c.gateOff << ", turn at " << c.turn << ": sample " << n;
+        }
+    }
+}
+
 // The equalizer queues time-stamped events and splits its own block: a step of the low shelf's
 // gain at sample 1000 changes a constant input's level from that sample, not at a block edge.
 TEST(Render, EntryPointModulesGetEventsInTheirOwnClock)
