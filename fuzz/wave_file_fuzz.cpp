@@ -15,14 +15,15 @@ namespace {
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        // One file per process, so that parallel jobs do not share it.
+        // One file per process, so that parallel jobs do not share it. libFuzzer ends the process
+        // without running exit handlers, so the file stays behind in TMPDIR (fuzz.sh points that
+        // into its build folder).
         const char* dir = std::getenv("TMPDIR");
         std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/wave_file_fuzz.XXXXXX";
         const int fd = mkstemp(&name[0]);
         if (fd < 0)
             std::abort();
         ::close(fd);
-        std::atexit([] { std::remove(scratchPath().c_str()); });
         return name;
     }();
     return path;
