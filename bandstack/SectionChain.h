@@ -15,7 +15,7 @@ constexpr int32_t chainLength = 5;
 constexpr float denormalGuard = 1e-18f;
 
 // Runs `count` samples of `input` through the sections into `output`; the two may be one buffer.
-// The sections run skewed across consecutive samples, section k on sample n − k, so that their
+// The sections run skewed across consecutive samples, section k on sample n − 2k, so that their
 // feedback paths overlap; every value is the one the plain chain below computes, bit for bit.
 void runChain(BiquadSection (&sections)[chainLength], const float* input, float* output, int32_t count);
 

@@ -42,7 +42,7 @@ TEST(SectionChain, SkewedChainGivesThePlainChainsBitsOverCallsOfEveryLengthWithR
         std::memcpy(skewed, plain, sizeof plain);
         const std::vector<float> input = randomSignal(random, 400000);
         std::vector<float> outSkewed(input.size()), outPlain(input.size());
-        const int32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 256, 1000, 4097, 31, 64};
+        const int32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 256, 1000, 4097, 31, 64};
         size_t at = 0;
         for (int call = 0; at < input.size(); ++call) {
             const int32_t count = std::min<int32_t>(lengths[call % std::size(lengths)], int32_t(input.size() - at));
