@@ -253,6 +253,8 @@ private:
         for (SignalOutput& output : node.outputs)
             output.last = output.buffer[count - 1];
         forwardStatuses(m);
+        // The render reads the host's answers, not its log: keep the log from growing with length.
+        inst.clearRequests();
     }
 
     // Every output status a module reported reaches the inputs it feeds, once per change.
