@@ -3,6 +3,8 @@
 // same file in 256-frame reads in the same run. Speeds: 5 V forward and reverse (the recorded
 // speed) and 6.25 V forward (about 2.38 times). Ends with the ratio libsndfile time / player time
 // for the same file frames (above 1.0: the player is faster), from the medians of repeated runs.
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -140,20 +142,6 @@ void libsndfileStream(benchmark::State& state)
 BENCHMARK(playerStream)->Args({500, 0})->Args({500, 1})->Args({625, 0})
     ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(libsndfileStream)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-
-// Keeps the console output and remembers each benchmark's median time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // libsndfile's sf_readf_float on the same file in the same run. The files are written first, so
 // the page cache is warm. Ends with the ratio libsndfile time / WaveFile time per sample width
 // (above 1.0: WaveFile is faster), from the medians of repeated runs.
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -93,20 +95,6 @@ void libsndfileStream(benchmark::State& state)
 // Medians of several runs: the machine may be busy with other work meanwhile.
 BENCHMARK(waveFileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(libsndfileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-
-// Keeps the console output and remembers each benchmark's median time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
