@@ -11,7 +11,7 @@ deps:
 
 $(addprefix build-,linux linux-san win32 bench): build-%: deps
 	@cmake --preset $* >/dev/null
-	@MAKEFLAGS= cmake --build --preset $* -j $(JOBS)
+	@MAKEFLAGS= MAKELEVEL= cmake --build --preset $* -j $(JOBS)
 
 # Builds the three flavours and runs every test of each; one summary line per flavour.
 test: deps
