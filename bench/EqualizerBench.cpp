@@ -5,6 +5,7 @@
 // sox's figure is its chain's wall time minus the time of the same sox command without effects
 // (reading and writing the samples), over the whole signal, once per iteration.
 #include "bandstack/SectionChain.h"
+#include "bench/EqualizerBands.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
@@ -21,17 +22,12 @@
 
 namespace {
 
-constexpr float   rate = 44100.0f;
+constexpr float   rate = benchbands::sampleRate;
 constexpr int32_t block = 256;
 constexpr double  seconds = 20.0;
 
-// The five bands, in the pins' and in sox's terms.
-struct BandSetting {
-    float frequency, shape, gainDb;  // shape: slope, or this system's bandwidth
-};
-const BandSetting bands[bandstack::chainLength] = {
-    {110, 0.5f, 6}, {500, 1.0f, -4}, {2000, 1.0f, 3}, {6000, 0.8f, -3}, {8000, 0.7f, 5},
-};
+using benchbands::bands;
+using benchbands::designChain;
 
 const std::string& signalPath()
 {
@@ -53,20 +49,6 @@ const std::vector<float>& pinkNoise()
         return samples;
     }();
     return signal;
-}
-
-void designChain(bandstack::BiquadSection (&chain)[bandstack::chainLength])
-{
-    for (int k = 0; k < bandstack::chainLength; ++k) {
-        const BandSetting& b = bands[k];
-        bandstack::clearState(chain[k]);
-        if (k == 0)
-            bandstack::designLowShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
-        else if (k == bandstack::chainLength - 1)
-            bandstack::designHighShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
-        else
-            bandstack::designPeak(chain[k], b.frequency, b.gainDb, b.shape, rate);
-    }
 }
 
 void reportRate(benchmark::State& state)
@@ -93,14 +75,7 @@ void EqualizerModule(benchmark::State& state)
         return;
     }
     eq->open();
-    for (int k = 0; k < bandstack::chainLength; ++k) {
-        const BandSetting& b = bands[k];
-        const bool shelf = k == 0 || k == bandstack::chainLength - 1;
-        const float pins[3] = {float((std::log2(b.frequency / 440.0) + 5.0) / 10.0),
-                               shelf ? b.shape : b.shape / 4, b.gainDb / 10};
-        for (int p = 0; p < 3; ++p)
-            std::fill(eq->buffer(1 + 3 * k + p), eq->buffer(1 + 3 * k + p) + block, pins[p]);
-    }
+    benchbands::setBandPins(*eq, block);
     const std::vector<float>& signal = pinkNoise();
     size_t at = 0;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "bench/modules/Workloads.h"
 
 #include "bandstack/SectionChain.h"
+#include "bench/EqualizerBands.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
 #include "tapedeck/WaveFile.h"
@@ -18,17 +19,11 @@
 namespace bench {
 namespace {
 
-constexpr float   rate = 44100.0f;
+constexpr float   rate = benchbands::sampleRate;
 constexpr int32_t block = 256;
 
-// The five bands of bench_equalizer and of the sox chain beside it: Hz, slope or this system's
-// bandwidth, dB.
-struct BandSetting {
-    float frequency, shape, gainDb;
-};
-const BandSetting bands[bandstack::chainLength] = {
-    {110, 0.5f, 6}, {500, 1.0f, -4}, {2000, 1.0f, 3}, {6000, 0.8f, -3}, {8000, 0.7f, 5},
-};
+using benchbands::bands;
+using benchbands::designChain;
 
 std::shared_ptr<std::vector<float>> readSignal(const std::string& path, int64_t frameLimit, std::string& error)
 {
@@ -42,20 +37,6 @@ std::shared_ptr<std::vector<float>> readSignal(const std::string& path, int64_t 
     const size_t whole = samples->size() / block * block;
     samples->resize(frameLimit > 0 ? std::min(whole, size_t(frameLimit + block - 1) / block * block) : whole);
     return samples;
-}
-
-void designChain(bandstack::BiquadSection (&chain)[bandstack::chainLength])
-{
-    for (int k = 0; k < bandstack::chainLength; ++k) {
-        const BandSetting& b = bands[k];
-        bandstack::clearState(chain[k]);
-        if (k == 0)
-            bandstack::designLowShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
-        else if (k == bandstack::chainLength - 1)
-            bandstack::designHighShelf(chain[k], b.frequency, b.gainDb, b.shape, rate);
-        else
-            bandstack::designPeak(chain[k], b.frequency, b.gainDb, b.shape, rate);
-    }
 }
 
 // A module library loaded once and kept for the life of the process.
@@ -88,16 +69,7 @@ Workload equalizerWorkload(const std::string& moduleDir, const std::string& sign
     if (!eq)
         return work;
     eq->open();
-    // Pin values in volts / 10: 1 V per octave from 440 Hz at 5 V, shelf slopes as they are,
-    // bandwidths over 4, 1 V per dB.
-    for (int k = 0; k < bandstack::chainLength; ++k) {
-        const BandSetting& b = bands[k];
-        const bool shelf = k == 0 || k == bandstack::chainLength - 1;
-        const float pins[3] = {float((std::log2(b.frequency / 440.0) + 5.0) / 10.0), shelf ? b.shape : b.shape / 4,
-                               b.gainDb / 10};
-        for (int p = 0; p < 3; ++p)
-            std::fill(eq->buffer(1 + 3 * k + p), eq->buffer(1 + 3 * k + p) + block, pins[p]);
-    }
+    benchbands::setBandPins(*eq, block);
     work.pass = [eq, signal] {
         float* const in = eq->buffer(0);
         for (size_t at = 0; at < signal->size(); at += block) {

@@ -1,0 +1,57 @@
+// The five bands every equalizer benchmark runs, and the sox chain beside them uses: one place, so
+// that our figure and the peer's always measure the same filter.
+#pragma once
+
+#include "bandstack/BiquadSection.h"
+#include "bandstack/SectionChain.h"
+#include "modhost/lib/Instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace benchbands {
+
+constexpr float sampleRate = 44100.0f;
+
+struct BandSetting {
+    float frequency, shape, gainDb;  // Hz; slope, or this system's bandwidth; dB
+};
+constexpr BandSetting bands[bandstack::chainLength] = {
+    {110, 0.5f, 6}, {500, 1.0f, -4}, {2000, 1.0f, 3}, {6000, 0.8f, -3}, {8000, 0.7f, 5},
+};
+
+inline bool isShelf(int k)
+{
+    return k == 0 || k == bandstack::chainLength - 1;
+}
+
+// The bands designed straight into sections, for the chain measured without the module.
+inline void designChain(bandstack::BiquadSection (&chain)[bandstack::chainLength])
+{
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const BandSetting& b = bands[k];
+        bandstack::clearState(chain[k]);
+        if (k == 0)
+            bandstack::designLowShelf(chain[k], b.frequency, b.gainDb, b.shape, sampleRate);
+        else if (k == bandstack::chainLength - 1)
+            bandstack::designHighShelf(chain[k], b.frequency, b.gainDb, b.shape, sampleRate);
+        else
+            bandstack::designPeak(chain[k], b.frequency, b.gainDb, b.shape, sampleRate);
+    }
+}
+
+// The bands as pin values (volts / 10) on an opened equalizer instance: 1 V per octave from 440 Hz
+// at 5 V, shelf slopes as they are, bandwidths over 4, 1 V per dB.
+inline void setBandPins(modhost::Instance& eq, int32_t block)
+{
+    for (int k = 0; k < bandstack::chainLength; ++k) {
+        const BandSetting& b = bands[k];
+        const float pins[3] = {float((std::log2(b.frequency / 440.0) + 5.0) / 10.0),
+                               isShelf(k) ? b.shape : b.shape / 4, b.gainDb / 10};
+        for (int p = 0; p < 3; ++p)
+            std::fill(eq.buffer(1 + 3 * k + p), eq.buffer(1 + 3 * k + p) + block, pins[p]);
+    }
+}
+
+}  // namespace benchbands
