@@ -9,11 +9,6 @@ namespace platform {
 struct FpuMode {
     uint16_t x87Control = 0;
     uint32_t sseControl = 0;
-
-    bool operator==(const FpuMode& other) const
-    {
-        return x87Control == other.x87Control && sseControl == other.sseControl;
-    }
 };
 
 // The calling thread's settings now.

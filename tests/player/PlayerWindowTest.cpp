@@ -278,14 +278,12 @@ TEST(FpuMode, TheCallersModeIsBackAfterEveryBlock)
     const std::string name = memoryWave(rampWave(3000));
     Player player(coreLibrary());
     player.load(name);
-    // The control bits only: the exception flags are history, not mode.
-    const auto controls = [](platform::FpuMode mode) {
-        mode.sseControl &= ~0x3Fu;
-        return mode;
-    };
     const platform::FpuMode before = platform::currentFpuMode();
     player.run(2000);
-    EXPECT_EQ(controls(platform::currentFpuMode()), controls(before));
+    const platform::FpuMode after = platform::currentFpuMode();
+    EXPECT_EQ(after.x87Control, before.x87Control);
+    // The control bits only: the exception flags are history, not mode.
+    EXPECT_EQ(after.sseControl & ~0x3Fu, before.sseControl & ~0x3Fu);
 }
 
 // A host that copies file names of 300 characters without a terminating zero.
