@@ -120,7 +120,7 @@ bool Instance::describePins(std::string& error)
 void Instance::reloadProcessEntry()
 {
     if (library.generation() == Generation::factoryExport)
-        factoryProcess = static_cast<tapedeck::ModuleRecord*>(record)->process;
+        factoryProcess = static_cast<host::factory::ModuleRecord*>(record)->process;
 }
 
 int32_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
@@ -129,10 +129,10 @@ int32_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* p
         return 0;
     int32_t result;
     if (library.generation() == Generation::factoryExport) {
-        auto* r = static_cast<tapedeck::ModuleRecord*>(record);
+        auto* r = static_cast<host::factory::ModuleRecord*>(record);
         result = r->dispatcher(r, opcode, index, value, ptr, opt);
     } else {
-        auto* r = static_cast<bandstack::ModuleRecord*>(record);
+        auto* r = static_cast<host::entry::ModuleRecord*>(record);
         result = r->dispatcher(r, opcode, index, value, ptr, opt);
     }
     if (opcode == 1) {  // the module destroyed itself: its record is gone
@@ -235,7 +235,7 @@ void Instance::sendEvent(const host::ModuleEvent& event)
         return;
     host::ModuleEvent copy = event;
     if (library.generation() == Generation::factoryExport) {
-        auto* r = static_cast<tapedeck::ModuleRecord*>(record);
+        auto* r = static_cast<host::factory::ModuleRecord*>(record);
         r->event(r->object, &copy);
     } else {
         dispatch(7, 0, 0, &copy);
@@ -251,9 +251,9 @@ void Instance::process(int32_t offset, int32_t count)
     if (!options.withCallback)
         reloadProcessEntry();
     if (library.generation() == Generation::factoryExport) {
-        factoryProcess(static_cast<tapedeck::ModuleRecord*>(record)->object, offset, count);
+        factoryProcess(static_cast<host::factory::ModuleRecord*>(record)->object, offset, count);
     } else {
-        auto* r = static_cast<bandstack::ModuleRecord*>(record);
+        auto* r = static_cast<host::entry::ModuleRecord*>(record);
         r->process(r, offset, count);
     }
     if (count > 0)

@@ -99,7 +99,7 @@ private:
     const ModuleLibrary&    library;
     InstanceOptions         options;
     void*                   record = nullptr;
-    tapedeck::ProcessEntry  factoryProcess = nullptr;  // re-read after every opcode 22
+    host::factory::ProcessEntry factoryProcess = nullptr;  // re-read after every opcode 22
     std::vector<PinInfo>    pinTable;
     std::vector<std::vector<float>> buffers;           // guard + blockSize + guard floats each
     std::vector<float>      untouchedGuard;            // what every guard region holds

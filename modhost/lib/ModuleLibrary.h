@@ -2,11 +2,11 @@
 // told apart by its exports.
 #pragma once
 
-#include "bandstack/ModuleRecord.h"
+#include "host/EntryPointAbi.h"
+#include "host/FactoryExportAbi.h"
 #include "host/HostCallback.h"
 #include "host/ModuleProperties.h"
 #include "platform/SharedLibrary.h"
-#include "tapedeck/ModuleRecord.h"
 
 #include <string>
 
@@ -17,10 +17,9 @@ enum class Generation {
     entryPoint,     // main
 };
 
-using GetModulePropertiesExport = int32_t(MODULE_CDECL*)(int32_t index, host::ModuleProperties* properties);
-using MakeModuleExport = tapedeck::ModuleRecord*(MODULE_CDECL*)(int32_t index, int32_t selector,
-                                                                host::HostCallback callback, int32_t hostValue);
-using MainExport = bandstack::ModuleRecord*(MODULE_CDECL*)(host::HostCallback callback);
+using host::entry::MainExport;
+using host::factory::GetModulePropertiesExport;
+using host::factory::MakeModuleExport;
 
 class ModuleLibrary {
 public:

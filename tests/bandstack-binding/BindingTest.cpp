@@ -2,7 +2,7 @@
 // the event queue and the splitting of blocks at event times, and the plugs. Everything goes
 // through the probe module's real main, dispatcher and process entries.
 #include "ProbeProtocol.h"
-#include "bandstack/ModuleRecord.h"
+#include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
 #include "host/ModuleProperties.h"
 #include "modhost/lib/Instance.h"
@@ -17,9 +17,22 @@
 
 namespace {
 
+using host::HostOpcode;
+using host::entry::DispatcherOpcode;
+using host::entry::ModuleRecord;
 using modhost::Instance;
 using modhost::InstanceOptions;
 using modhost::ModuleLibrary;
+
+constexpr int32_t opcode(DispatcherOpcode o)
+{
+    return static_cast<int32_t>(o);
+}
+
+constexpr int32_t opcode(HostOpcode o)
+{
+    return static_cast<int32_t>(o);
+}
 
 using Trace = std::vector<std::string>;
 
@@ -61,11 +74,14 @@ protected:
     {
         probe::State s;
         std::memset(&s, 0, sizeof s);
-        EXPECT_EQ(instance.dispatch(4, 0, 0, &s), 1);
+        EXPECT_EQ(instance.dispatch(opcode(DispatcherOpcode::queryOpcode4), 0, 0, &s), 1);
         return s;
     }
 
-    static int32_t command(Instance& instance, probe::Command& c) { return instance.dispatch(5, 0, 0, &c); }
+    static int32_t command(Instance& instance, probe::Command& c)
+    {
+        return instance.dispatch(opcode(DispatcherOpcode::queryOpcode5), 0, 0, &c);
+    }
 
     static bool schedule(Instance& instance, probe::CommandKind kind, uint32_t clock)
     {
@@ -103,11 +119,11 @@ protected:
         return lines;
     }
 
-    static std::vector<modhost::HostRequest> requestsWith(const Instance& instance, int32_t opcode)
+    static std::vector<modhost::HostRequest> requestsWith(const Instance& instance, HostOpcode wanted)
     {
         std::vector<modhost::HostRequest> found;
         for (const modhost::HostRequest& r : instance.requests())
-            if (r.opcode == opcode)
+            if (r.opcode == opcode(wanted))
                 found.push_back(r);
         return found;
     }
@@ -122,7 +138,7 @@ int32_t MODULE_CDECL silentHost(void*, int32_t, int32_t, int32_t, void*, float)
 
 TEST_F(Binding, MainHandsOverAFreshRecord)
 {
-    bandstack::ModuleRecord* record = library->entryMain(&silentHost);
+    ModuleRecord* record = library->entryMain(&silentHost);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->magic, 0x8bc3c095u);
     EXPECT_NE(record->dispatcher, nullptr);
@@ -152,14 +168,14 @@ TEST_F(Binding, MainHandsOverAFreshRecord)
 
     // Before the host sets them, the module has the standard rate and block size.
     probe::State s;
-    EXPECT_EQ(record->dispatcher(record, 4, 0, 0, &s, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::queryOpcode4), 0, 0, &s, 0.0f), 1);
     EXPECT_EQ(s.sampleRate, 44100.0f);
     EXPECT_EQ(s.blockSize, 1024);
     EXPECT_EQ(s.plugCount, 0);
     EXPECT_EQ(s.sampleClock, 0u);
 
     // Close of an instance that was never opened.
-    EXPECT_EQ(record->dispatcher(record, 1, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
 }
 
 TEST_F(Binding, TwoInstancesAreIndependent)
@@ -167,8 +183,8 @@ TEST_F(Binding, TwoInstancesAreIndependent)
     auto first = opened(100);
     auto second = opened(5000);
     ASSERT_TRUE(first && second);
-    EXPECT_NE(static_cast<bandstack::ModuleRecord*>(first->moduleRecord())->object,
-              static_cast<bandstack::ModuleRecord*>(second->moduleRecord())->object);
+    EXPECT_NE(static_cast<ModuleRecord*>(first->moduleRecord())->object,
+              static_cast<ModuleRecord*>(second->moduleRecord())->object);
 
     first->sendEvent(dataEvent(110, 1));
     first->close();
@@ -183,26 +199,26 @@ TEST_F(Binding, DispatcherAnswersItsTableAndZeroBeyond)
     ASSERT_TRUE(instance);
 
     host::PinDescription description{};
-    EXPECT_EQ(instance->dispatch(6, probe::pinWord, 0, &description), 1);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), probe::pinWord, 0, &description), 1);
     EXPECT_EQ(description.datatype, 6);
-    EXPECT_EQ(instance->dispatch(6, probe::pinCount, 0, &description), 0);
-    EXPECT_EQ(instance->dispatch(6, -1, 0, &description), 0);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), probe::pinCount, 0, &description), 0);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), -1, 0, &description), 0);
 
     host::ModuleProperties properties{};
-    EXPECT_EQ(instance->dispatch(9, 0, 0, &properties), 1);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getModuleInfo), 0, 0, &properties), 1);
     EXPECT_STREQ(properties.id, "probe");
 
-    instance->dispatch(2, 0, 0, nullptr, 48000.0f);
-    instance->dispatch(3, 0, 256);
+    instance->dispatch(opcode(DispatcherOpcode::setSampleRate), 0, 0, nullptr, 48000.0f);
+    instance->dispatch(opcode(DispatcherOpcode::setBlockSize), 0, 256);
     EXPECT_EQ(state(*instance).sampleRate, 48000.0f);
     EXPECT_EQ(state(*instance).blockSize, 256);
 
     const int32_t outside[] = {10, 11, 22, 1000, -1, INT32_MIN};
-    for (int32_t opcode : outside) {
+    for (int32_t unknown : outside) {
         const probe::State before = state(*instance);
-        EXPECT_EQ(instance->dispatch(opcode, 1, 2, &description, 3.0f), 0) << opcode;
+        EXPECT_EQ(instance->dispatch(unknown, 1, 2, &description, 3.0f), 0) << unknown;
         const probe::State after = state(*instance);
-        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << opcode;
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << unknown;
     }
     EXPECT_TRUE(instance->requests().empty());
 }
@@ -219,7 +235,7 @@ TEST_F(Binding, OpenReadsTheClockAndBuildsOnePlugPerPin)
 
     // Resume takes the host's clock again.
     instance->setSampleClock(77);
-    instance->dispatch(8);
+    instance->dispatch(opcode(DispatcherOpcode::resume));
     EXPECT_EQ(state(*instance).sampleClock, 77u);
 }
 
@@ -230,7 +246,7 @@ TEST_F(Binding, AModuleWithoutPinsGetsNoPlugsAndIgnoresPinUpdates)
     ASSERT_TRUE(instance) << error;
     schedule(*instance, probe::commandDescribeNoPins, 0);
     instance->open();
-    EXPECT_EQ(requestsWith(*instance, 3).size(), 1u);
+    EXPECT_EQ(requestsWith(*instance, HostOpcode::getSampleClock).size(), 1u);
     EXPECT_EQ(state(*instance).plugCount, 0);
     EXPECT_EQ(state(*instance).sampleClock, 900u);
 
@@ -319,7 +335,7 @@ TEST_F(Binding, TheQueuedEventIsACopyOfTheHostsRecord)
     auto instance = opened(1000);
     ASSERT_TRUE(instance);
     host::ModuleEvent event = dataEvent(1004, 42);
-    instance->dispatch(7, 0, 0, &event);
+    instance->dispatch(opcode(DispatcherOpcode::addEvent), 0, 0, &event);
     std::memset(&event, 0xEE, sizeof event);
     instance->process(0, 8);
     EXPECT_EQ(trace(*instance), (Trace{"routine 0 4 @1000", "data 42 @1004", "routine 4 4 @1004"}));
@@ -453,7 +469,7 @@ TEST_F(Binding, PinUpdatesStoreTheirValueByDatatype)
         const std::string update = "pin " + std::to_string(c.pin) + " status 2 holds " + std::to_string(c.holds);
         EXPECT_EQ(trace(*instance), (Trace{update, "routine 0 1 @1000"})) << c.pin << " " << c.value;
 
-        const auto textRequests = requestsWith(*instance, 2);
+        const auto textRequests = requestsWith(*instance, HostOpcode::setTextPinValue);
         if (c.pin == probe::pinText) {
             ASSERT_EQ(textRequests.size(), 1u);
             EXPECT_EQ(textRequests[0].index, probe::pinText);
@@ -530,12 +546,15 @@ TEST_F(Binding, PlugsAskTheHostForTheirPin)
 
     const std::vector<modhost::HostRequest>& r = instance->requests();
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ((std::vector<int32_t>{r[0].opcode, r[0].index, r[0].value}), (std::vector<int32_t>{0, probe::pinSignalOut, 2}));
+    EXPECT_EQ((std::vector<int32_t>{r[0].opcode, r[0].index, r[0].value}),
+              (std::vector<int32_t>{opcode(HostOpcode::setPinStatus), probe::pinSignalOut, 2}));
     EXPECT_EQ(r[0].ptr, 1234u);
     EXPECT_EQ(instance->outputStatus(probe::pinSignalOut), 2);
-    EXPECT_EQ((std::vector<int32_t>{r[1].opcode, r[1].index, r[1].value}), (std::vector<int32_t>{1, probe::pinFlag, 0}));
+    EXPECT_EQ((std::vector<int32_t>{r[1].opcode, r[1].index, r[1].value}),
+              (std::vector<int32_t>{opcode(HostOpcode::queryPin), probe::pinFlag, 0}));
     EXPECT_EQ(r[1].ptr, 0u);
-    EXPECT_EQ((std::vector<int32_t>{r[2].opcode, r[2].index, r[2].value}), (std::vector<int32_t>{4, probe::pinWord, 22}));
+    EXPECT_EQ((std::vector<int32_t>{r[2].opcode, r[2].index, r[2].value}),
+              (std::vector<int32_t>{opcode(HostOpcode::pinRequest), probe::pinWord, 22}));
     EXPECT_EQ(r[2].ptr, 11u);
 }
 
@@ -552,7 +571,7 @@ TEST_F(Binding, CurrentSampleReadsTheBufferAtTheModulesClock)
     probe::Command sample{probe::commandCurrentSample, probe::pinSignalIn, 0, 0, 0, 0, -1.0f};
     EXPECT_EQ(command(*instance, sample), 1);
     EXPECT_EQ(sample.sample, 4.0f);
-    EXPECT_EQ(requestsWith(*instance, 8).size(), 1u);
+    EXPECT_EQ(requestsWith(*instance, HostOpcode::getPinClock).size(), 1u);
 
     // At 1064 the host names a sample past its 64-sample buffer.
     instance->process(16, 48);

@@ -1,6 +1,6 @@
 // The bandstack library as the host meets it: its one export, the record it hands over, and
 // instances made, driven and closed through the host library.
-#include "bandstack/ModuleRecord.h"
+#include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -13,9 +13,16 @@
 
 namespace {
 
+using host::entry::DispatcherOpcode;
+using host::entry::ModuleRecord;
 using modhost::Instance;
 using modhost::InstanceOptions;
 using modhost::ModuleLibrary;
+
+constexpr int32_t opcode(DispatcherOpcode o)
+{
+    return static_cast<int32_t>(o);
+}
 
 constexpr int32_t outputPin = 16;
 
@@ -57,7 +64,7 @@ TEST_F(BandstackEntry, IsAnEntryPointLibrary)
 
 TEST_F(BandstackEntry, MainHandsOverAFreshRecordThatCloseDestroysUnopened)
 {
-    bandstack::ModuleRecord* record = library->entryMain(&silentHost);
+    ModuleRecord* record = library->entryMain(&silentHost);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->magic, 0x8bc3c095u);
     EXPECT_NE(record->dispatcher, nullptr);
@@ -82,7 +89,7 @@ TEST_F(BandstackEntry, MainHandsOverAFreshRecordThatCloseDestroysUnopened)
     for (int i = 12; i < 27; ++i)
         EXPECT_EQ(words[i], 0u) << "word " << i;
 #endif
-    EXPECT_EQ(record->dispatcher(record, 1, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
 }
 
 TEST_F(BandstackEntry, DescribesSeventeenPins)
@@ -92,8 +99,8 @@ TEST_F(BandstackEntry, DescribesSeventeenPins)
     ASSERT_TRUE(instance) << error;
     EXPECT_EQ(instance->pins().size(), 17u);
     host::PinDescription description{};
-    EXPECT_EQ(instance->dispatch(6, 17, 0, &description), 0);
-    EXPECT_EQ(instance->dispatch(6, -1, 0, &description), 0);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), 17, 0, &description), 0);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), -1, 0, &description), 0);
     EXPECT_EQ(instance->dispatch(10), 0);
 }
 
@@ -104,8 +111,8 @@ TEST_F(BandstackEntry, TwoInstancesRunIndependently)
     auto first = opened(1000);
     auto second = opened(50000);
     ASSERT_TRUE(first && second);
-    EXPECT_NE(static_cast<bandstack::ModuleRecord*>(first->moduleRecord())->object,
-              static_cast<bandstack::ModuleRecord*>(second->moduleRecord())->object);
+    EXPECT_NE(static_cast<ModuleRecord*>(first->moduleRecord())->object,
+              static_cast<ModuleRecord*>(second->moduleRecord())->object);
 
     first->announceAt(3, host::pinStatusRunning, 0, 1005);
     second->announceAt(3, host::pinStatusRunning, 0, 50010);
@@ -116,7 +123,7 @@ TEST_F(BandstackEntry, TwoInstancesRunIndependently)
     EXPECT_EQ(second->outputStatus(outputPin), host::pinStatusRunning);
     bool reported = false;
     for (const modhost::HostRequest& r : second->requests())
-        if (r.opcode == 0 && r.index == outputPin) {
+        if (r.opcode == static_cast<int32_t>(host::HostOpcode::setPinStatus) && r.index == outputPin) {
             EXPECT_EQ(r.ptr, 50010u);
             reported = true;
         }
@@ -125,3 +132,17 @@ TEST_F(BandstackEntry, TwoInstancesRunIndependently)
 }
 
 }  // namespace
+
+// A host that calls an entry without its record finds nothing there: the dispatcher answers 0, the
+// process entry does nothing, and the instance goes on working.
+TEST_F(BandstackEntry, EntriesWithoutARecordAnswerZeroAndDoNothing)
+{
+    ModuleRecord* record = library->entryMain(&silentHost);
+    ASSERT_NE(record, nullptr);
+    for (DispatcherOpcode o : {DispatcherOpcode::open, DispatcherOpcode::close, DispatcherOpcode::getModuleInfo})
+        EXPECT_EQ(record->dispatcher(nullptr, opcode(o), 0, 0, nullptr, 0.0f), 0) << opcode(o);
+    record->process(nullptr, 0, 64);
+    host::PinDescription description{};
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::getPinProperties), 0, 0, &description, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
+}

@@ -1,6 +1,7 @@
 // The equalizer through its real entry `main`, driven by the host library as the host drives it.
 #include "bandstack/ParameterMapping.h"
 #include "bandstack/SectionChain.h"
+#include "host/EntryPointAbi.h"
 #include "host/HostCallback.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleDescription.h"
@@ -18,6 +19,12 @@
 namespace {
 
 using namespace bandstack;
+using host::entry::DispatcherOpcode;
+
+constexpr int32_t opcode(DispatcherOpcode o)
+{
+    return static_cast<int32_t>(o);
+}
 
 constexpr int32_t blockSize = 256;
 constexpr int32_t outputPin = 16;
@@ -163,16 +170,16 @@ TEST_F(Equalizer, WritesOnlyThePinFieldsItOwnsAndNothingBeyondPin16)
     for (int32_t index : {-1, 17, 1000}) {
         host::PinDescription description{&description, 7, 7, mark, mark, mark, 7};
         const host::PinDescription before = description;
-        EXPECT_EQ(eq->dispatch(6, index, 0, &description), 0);
+        EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getPinProperties), index, 0, &description), 0);
         EXPECT_EQ(std::memcmp(&description, &before, sizeof before), 0) << index;
     }
     host::PinDescription output{nullptr, 7, 7, mark, mark, mark, 0x1234};
-    EXPECT_EQ(eq->dispatch(6, outputPin, 0, &output), 1);
+    EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getPinProperties), outputPin, 0, &output), 1);
     EXPECT_EQ(output.defaultText, mark);
     EXPECT_EQ(output.extraText, mark);
     EXPECT_EQ(output.flags, 0x1234u);
     host::PinDescription cut{nullptr, 7, 7, mark, mark, mark, 0x1234};
-    EXPECT_EQ(eq->dispatch(6, cutPin(0), 0, &cut), 1);
+    EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getPinProperties), cutPin(0), 0, &cut), 1);
     EXPECT_EQ(cut.extraText, mark);
     EXPECT_EQ(cut.flags, 0x1234u);
 }
@@ -271,7 +278,7 @@ TEST_F(Equalizer, SampleRateSetAfterOpenWaitsForTheNextOpen)
 {
     auto eq = makeOpened(44100.0f);
     ASSERT_NE(eq, nullptr);
-    eq->dispatch(2, 0, 0, nullptr, 8000.0f);
+    eq->dispatch(opcode(DispatcherOpcode::setSampleRate), 0, 0, nullptr, 8000.0f);
     Model model(44100.0f);
     setPin(*eq, cutPin(2), 0.8f);
     setPin(*eq, gainPin(2), 1.8f);
@@ -409,7 +416,7 @@ TEST_F(Equalizer, AnEmptyCallReadsNoControlAndWritesNothing)
     Model model(44100.0f);
     setPin(*eq, gainPin(0), 2.0f);
     setPin(*eq, outputPin, 7.0f);
-    auto* record = static_cast<bandstack::ModuleRecord*>(eq->moduleRecord());
+    auto* record = static_cast<host::entry::ModuleRecord*>(eq->moduleRecord());
     record->process(record, blockSize, 0);  // just past the buffers: nothing may be read there
     for (int32_t i = 0; i < blockSize; ++i)
         ASSERT_EQ(eq->buffer(outputPin)[i], 7.0f);
@@ -573,7 +580,7 @@ TEST_F(Equalizer, WithoutAUsableRateOrBeforeOpenTheInputPassesThrough)
                 std::memcmp(eq->buffer(outputPin), eq->buffer(0), sizeof(float) * blockSize) == 0;
             EXPECT_EQ(passes, !(opened && rate == 44100.0f)) << rate << (opened ? " opened" : " not opened");
             if (!opened) {
-                eq->dispatch(2, 0, 0, nullptr, 44100.0f);
+                eq->dispatch(opcode(DispatcherOpcode::setSampleRate), 0, 0, nullptr, 44100.0f);
                 eq->open();
                 setPin(*eq, gainPin(2), 1.3f);
                 eq->process(0, blockSize);

@@ -474,7 +474,7 @@ TEST(Status, StaticInputsSleepAfterBlockSizePlusThousandSilentSamples)
         host.clearRequests();
         player.run(256, off);
         for (const modhost::HostRequest& r : host.requests())
-            if (r.opcode == 10)
+            if (r.opcode == static_cast<int32_t>(host::HostOpcode::sleep))
                 sleepBlocks.push_back(block);
         if (block == 5) {
             const auto& requests = host.requests();
@@ -567,7 +567,7 @@ TEST(Instances, FewerPlugsThanPinsAreNeverAddressed)
             host->announce(pin, 2);
         host->setText(fileNamePin, file.path());
         for (const modhost::HostRequest& r : host->requests()) {
-            if (r.opcode == 0) {
+            if (r.opcode == static_cast<int32_t>(host::HostOpcode::setPinStatus)) {
                 EXPECT_LT(r.index, pins) << pins << " pins";
             }
         }

@@ -15,7 +15,8 @@
 namespace playertest {
 namespace {
 
-tapedeck::ModuleRecord* MODULE_CDECL makeCoreModule(int32_t, int32_t, host::HostCallback callback, int32_t hostValue)
+host::factory::ModuleRecord* MODULE_CDECL makeCoreModule(int32_t, int32_t, host::HostCallback callback,
+                                                         int32_t hostValue)
 {
     return (new tapedeck::FilePlayerModule(callback, hostValue))->moduleRecord();
 }
@@ -289,9 +290,9 @@ TEST(FpuMode, TheCallersModeIsBackAfterEveryBlock)
 // A host that copies file names of 300 characters without a terminating zero.
 int32_t MODULE_CDECL unterminatedHost(void*, int32_t opcode, int32_t, int32_t value, void* ptr, float)
 {
-    if (opcode == 14)
+    if (opcode == static_cast<int32_t>(host::HostOpcode::getPinCount))
         return 16;
-    if (opcode == 16 && ptr)
+    if (opcode == static_cast<int32_t>(host::HostOpcode::getPinText) && ptr)
         std::memset(ptr, 'a', static_cast<size_t>(value));
     return 0;
 }
@@ -313,7 +314,7 @@ TEST(FileName, ANameFillingTheWholeBufferIsRefused)
             std::memcpy(d.variable, &address, sizeof address);
         }
     }
-    record->dispatcher(record, 0, 0, 0, nullptr, 0.0f);
+    record->dispatcher(record, static_cast<int32_t>(host::factory::DispatcherOpcode::open), 0, 0, nullptr, 0.0f);
     for (int32_t pin : {0, 2}) {
         host::ModuleEvent event{0, host::eventPinStatus, 2, 0, static_cast<uintptr_t>(pin)};
         record->event(record->object, &event);
@@ -325,7 +326,8 @@ TEST(FileName, ANameFillingTheWholeBufferIsRefused)
     EXPECT_TRUE(memoryfiles::opened().empty());
     for (float v : buffers[outLPin])
         EXPECT_EQ(v, 0.0f);
-    EXPECT_EQ(record->dispatcher(record, 1, 0, 0, nullptr, 0.0f), 1);
+    const auto close = static_cast<int32_t>(host::factory::DispatcherOpcode::close);
+    EXPECT_EQ(record->dispatcher(record, close, 0, 0, nullptr, 0.0f), 1);
 }
 
 }  // namespace

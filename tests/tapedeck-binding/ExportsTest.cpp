@@ -1,5 +1,6 @@
 // The tapedeck library as the host meets it: its two exports, the record they hand over, the
 // pin table, and instances made and closed through the host library.
+#include "host/FactoryExportAbi.h"
 #include "host/ModuleProperties.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -12,8 +13,15 @@
 
 namespace {
 
+using host::factory::DispatcherOpcode;
+using host::factory::ModuleRecord;
 using modhost::Instance;
 using modhost::ModuleLibrary;
+
+constexpr int32_t opcode(DispatcherOpcode o)
+{
+    return static_cast<int32_t>(o);
+}
 
 class TapedeckExports : public ::testing::Test {
 protected:
@@ -78,7 +86,7 @@ TEST_F(TapedeckExports, MakeModuleAcceptsOnlyIndexZeroAndSelectorOne)
 
 TEST_F(TapedeckExports, RecordCarriesMagicObjectAndEntries)
 {
-    tapedeck::ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0x1234);
+    ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0x1234);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->magic, 0x72100168u);
     EXPECT_EQ(record->one, 1);
@@ -102,7 +110,7 @@ TEST_F(TapedeckExports, RecordCarriesMagicObjectAndEntries)
 #endif
     // The routine of a fresh instance does nothing: it asks nothing and writes nothing.
     EXPECT_EQ(record->process(record->object, 0, 64), 0);
-    EXPECT_EQ(record->dispatcher(record, 1, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
 }
 
 TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
@@ -134,14 +142,14 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
         {"File Pos", 1, 5, nullptr, nullptr, keep},
         {"Play Length (ms)", 1, 5, nullptr, nullptr, keep},
     };
-    tapedeck::ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0);
+    ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0);
     const auto* object = static_cast<const char*>(record->object);
     for (int32_t pin = 0; pin < 16; ++pin) {
         const Row& row = rows[pin];
         host::PinDescription d;
         std::memset(&d, 0xA5, sizeof d);
         const host::PinDescription marker = d;
-        ASSERT_EQ(record->dispatcher(record, 6, pin, 0, &d, 0.0f), 1) << pin;
+        ASSERT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::getPinProperties), pin, 0, &d, 0.0f), 1) << pin;
         EXPECT_STREQ(d.name, row.name) << pin;
         EXPECT_EQ(d.direction, row.direction) << pin;
         EXPECT_EQ(d.datatype, row.datatype) << pin;
@@ -162,12 +170,12 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
     for (int32_t pin : {16, -1, 1000}) {
         host::PinDescription d;
         std::memset(&d, 0xA5, sizeof d);
-        EXPECT_EQ(record->dispatcher(record, 6, pin, 0, &d, 0.0f), 0) << pin;
+        EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::getPinProperties), pin, 0, &d, 0.0f), 0) << pin;
         const auto w = words(&d, sizeof d);
         for (uint32_t word : w)
             EXPECT_EQ(word, 0xA5A5A5A5u) << pin;
     }
-    record->dispatcher(record, 1, 0, 0, nullptr, 0.0f);
+    record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f);
 }
 
 TEST_F(TapedeckExports, TwoInstancesAreIndependent)
@@ -176,15 +184,15 @@ TEST_F(TapedeckExports, TwoInstancesAreIndependent)
     auto first = Instance::create(*library, {}, error);
     auto second = Instance::create(*library, {}, error);
     ASSERT_TRUE(first && second) << error;
-    auto* a = static_cast<tapedeck::ModuleRecord*>(first->moduleRecord());
-    auto* b = static_cast<tapedeck::ModuleRecord*>(second->moduleRecord());
+    auto* a = static_cast<ModuleRecord*>(first->moduleRecord());
+    auto* b = static_cast<ModuleRecord*>(second->moduleRecord());
     EXPECT_NE(a->object, b->object);
     EXPECT_NE(a->hostValue, b->hostValue);
     first->open();
     second->open();
     first->close();
     host::PinDescription d{};
-    EXPECT_EQ(second->dispatch(6, 15, 0, &d), 1);
+    EXPECT_EQ(second->dispatch(opcode(DispatcherOpcode::getPinProperties), 15, 0, &d), 1);
     EXPECT_STREQ(d.name, "Play Length (ms)");
     second->process(0, 64);
     EXPECT_TRUE(second->guardsIntact());
@@ -196,7 +204,7 @@ TEST_F(TapedeckExports, CloseOfANeverOpenedInstanceAsksNothing)
     auto instance = Instance::create(*library, {}, error);
     ASSERT_TRUE(instance) << error;
     instance->clearRequests();
-    EXPECT_EQ(instance->dispatch(1), 1);
+    EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::close)), 1);
     EXPECT_TRUE(instance->requests().empty());
 }
 
@@ -204,8 +212,8 @@ TEST_F(TapedeckExports, UnknownAndNegativeOpcodesAnswerZero)
 {
     std::string error;
     auto instance = Instance::create(*library, {}, error);
-    for (int32_t opcode : {4, 5, 7, 9, 10, 11, 14, 200, -1, INT32_MIN})
-        EXPECT_EQ(instance->dispatch(opcode), 0) << opcode;
+    for (int32_t unknown : {4, 5, 7, 9, 10, 11, 14, 200, -1, INT32_MIN})
+        EXPECT_EQ(instance->dispatch(unknown), 0) << unknown;
 }
 
 }  // namespace
