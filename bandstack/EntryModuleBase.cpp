@@ -1,58 +1,33 @@
 #include "bandstack/EntryModuleBase.h"
 
+#include "host/HostRequest.h"
+#include "host/SharedDispatch.h"
+
 #include <new>
 
 namespace bandstack {
 
-namespace {
-
-enum DispatchOpcode : uint32_t {
-    dispatchOpen = 0,
-    dispatchClose = 1,
-    dispatchSetSampleRate = 2,
-    dispatchSetBlockSize = 3,
-    dispatchQuery4 = 4,
-    dispatchQuery5 = 5,
-    dispatchGetPinProperties = 6,
-    dispatchAddEvent = 7,
-    dispatchResume = 8,
-    dispatchGetModuleInfo = 9,
-};
-
-constexpr float   initialSampleRate = 44100.0f;
-constexpr int32_t initialBlockSize = 1024;
-
-}  // namespace
+using host::entry::DispatcherOpcode;
 
 EntryModuleBase::EntryModuleBase(host::HostCallback callback)
-    : hostCallback(callback),
-      record{},
-      sampleRate(initialSampleRate),
-      blockSize(initialBlockSize),
-      plugs(nullptr),
-      builtPlugCount(0),
-      sampleClock(0),
-      processRoutine(&EntryModuleBase::nullRoutine)
+    : hostCallback(callback), record{}, sampleClock(0), processRoutine(&EntryModuleBase::nullRoutine)
 {
     record.dispatcher = &EntryModuleBase::dispatcherEntry;
     record.object = this;
     record.one = 1;
     record.process = &EntryModuleBase::processEntry;
-    record.magic = moduleRecordMagic;
+    record.magic = host::entry::moduleRecordMagic;
 }
 
-EntryModuleBase::~EntryModuleBase()
-{
-    releasePlugs();
-}
+EntryModuleBase::~EntryModuleBase() = default;
 
 int32_t MODULE_CDECL EntryModuleBase::dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index,
-                                                      int32_t value, void* ptr, float opt)
+                                                      int32_t value, void* ptr, float opt) noexcept
 {
-    if (record == nullptr)
+    EntryModuleBase* const module = host::moduleOf<EntryModuleBase>(record);
+    if (module == nullptr)
         return 0;
-    auto* module = static_cast<EntryModuleBase*>(record->object);
-    if (static_cast<uint32_t>(opcode) == dispatchClose) {
+    if (static_cast<DispatcherOpcode>(opcode) == DispatcherOpcode::close) {
         module->dispatch(opcode, index, value, ptr, opt);
         delete module;
         return 1;
@@ -60,14 +35,14 @@ int32_t MODULE_CDECL EntryModuleBase::dispatcherEntry(ModuleRecord* record, int3
     return module->dispatch(opcode, index, value, ptr, opt);
 }
 
-void MODULE_CDECL EntryModuleBase::processEntry(ModuleRecord* record, int32_t bufferOffset, int32_t sampleCount)
+void MODULE_CDECL EntryModuleBase::processEntry(ModuleRecord* record, int32_t bufferOffset,
+                                                int32_t sampleCount) noexcept
 {
-    if (record == nullptr)
-        return;
-    static_cast<EntryModuleBase*>(record->object)->processBlock(bufferOffset, sampleCount);
+    if (EntryModuleBase* const module = host::moduleOf<EntryModuleBase>(record))
+        module->processBlock(bufferOffset, sampleCount);
 }
 
-int32_t EntryModuleBase::onPlugStateChange(Plug*)
+int32_t EntryModuleBase::onPlugStateChange(Plug*) noexcept
 {
     return 0;
 }
@@ -76,7 +51,7 @@ int32_t EntryModuleBase::onPlugStateChange(Plug*)
 // 32-bit clock: an event less than 2^31 samples ahead lies in the future, any other is late and is
 // handled at the start of the block, before any sample of it, instead of being read as an event
 // almost 2^32 samples away.
-void EntryModuleBase::processBlock(int32_t bufferOffset, int32_t sampleCount)
+void EntryModuleBase::processBlock(int32_t bufferOffset, int32_t sampleCount) noexcept
 {
     if (sampleCount <= 0)
         return;
@@ -100,79 +75,68 @@ void EntryModuleBase::processBlock(int32_t bufferOffset, int32_t sampleCount)
     sampleClock += remaining;
 }
 
-int32_t EntryModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
+int32_t EntryModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) noexcept
 {
-    switch (static_cast<uint32_t>(opcode)) {
-    case dispatchOpen:
-        open();
-        return 0;
-    case dispatchClose:
+    if (const auto answer = host::dispatchSharedOpcode<DispatcherOpcode>(*this, opcode, index, value, ptr, opt))
+        return *answer;
+    switch (static_cast<DispatcherOpcode>(opcode)) {
+    case DispatcherOpcode::close:
         close();
         return 0;
-    case dispatchSetSampleRate:
-        setSampleRate(opt);
-        return 0;
-    case dispatchSetBlockSize:
-        setBlockSize(value);
-        return 0;
-    case dispatchQuery4:
+    case DispatcherOpcode::queryOpcode4:
         return queryOpcode4(ptr) ? 1 : 0;
-    case dispatchQuery5:
+    case DispatcherOpcode::queryOpcode5:
         return queryOpcode5(ptr) ? 1 : 0;
-    case dispatchGetPinProperties:
-        return getPinProperties(index, static_cast<host::PinDescription*>(ptr)) ? 1 : 0;
-    case dispatchAddEvent:
+    case DispatcherOpcode::addEvent:
         if (ptr != nullptr)
             addEvent(*static_cast<const host::ModuleEvent*>(ptr));
         return 0;
-    case dispatchResume:
+    case DispatcherOpcode::resume:
         resume();
         return 0;
-    case dispatchGetModuleInfo:
+    case DispatcherOpcode::getModuleInfo:
         return getModuleInfo(static_cast<host::ModuleProperties*>(ptr)) ? 1 : 0;
     default:
         return 0;
     }
 }
 
-void EntryModuleBase::open()
+void EntryModuleBase::open() noexcept
 {
     sampleClock = static_cast<uint32_t>(hostRequest(host::HostOpcode::getSampleClock, 0, 0, nullptr));
     buildPlugs();
 }
 
-void EntryModuleBase::close() {}
+void EntryModuleBase::close() noexcept {}
 
-void EntryModuleBase::spareHook(int32_t, int32_t) {}
+void EntryModuleBase::spareHook(int32_t, int32_t) noexcept {}
 
-void EntryModuleBase::setSampleRate(float rate)
+void EntryModuleBase::setSampleRate(float rate) noexcept
 {
-    sampleRate = rate;
+    blockSettings.sampleRate = rate;
 }
 
-void EntryModuleBase::setBlockSize(int32_t size)
+void EntryModuleBase::setBlockSize(int32_t size) noexcept
 {
-    blockSize = size;
+    blockSettings.blockSize = size;
 }
 
-float EntryModuleBase::getSampleRate()
+float EntryModuleBase::getSampleRate() noexcept
 {
-    return sampleRate;
+    return blockSettings.sampleRate;
 }
 
-int32_t EntryModuleBase::getBlockSize()
+int32_t EntryModuleBase::getBlockSize() noexcept
 {
-    return blockSize;
+    return blockSettings.blockSize;
 }
 
-int32_t EntryModuleBase::handleEvent(QueuedEvent* event)
+int32_t EntryModuleBase::handleEvent(QueuedEvent* event) noexcept
 {
     switch (event->kind) {
     case host::eventPinStatus: {
-        // An index the module has no plug for (or any index before open) is the host's mistake.
-        if (event->extra >= static_cast<uintptr_t>(builtPlugCount))
-            return 0;
-        return plugs[event->extra].applyUpdate(event->value1, event->value2);
+        Plug* const plug = plugs.atEventPin(event->extra);
+        return plug != nullptr ? plug->applyUpdate(event->value1, event->value2) : 0;
     }
     case host::eventData:
         handleDataEvent(event->time, event->value1);
@@ -192,41 +156,40 @@ int32_t EntryModuleBase::handleEvent(QueuedEvent* event)
     }
 }
 
-bool EntryModuleBase::getModuleInfo(host::ModuleProperties*)
+bool EntryModuleBase::getModuleInfo(host::ModuleProperties*) noexcept
 {
     return false;
 }
 
-bool EntryModuleBase::getPinProperties(int32_t, host::PinDescription*)
+bool EntryModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept
 {
     return false;
 }
 
-bool EntryModuleBase::queryOpcode5(void*)
+bool EntryModuleBase::queryOpcode5(void*) noexcept
 {
     return false;
 }
 
-bool EntryModuleBase::queryOpcode4(void*)
+bool EntryModuleBase::queryOpcode4(void*) noexcept
 {
     return false;
 }
 
-void EntryModuleBase::resume()
+void EntryModuleBase::resume() noexcept
 {
     sampleClock = static_cast<uint32_t>(hostRequest(host::HostOpcode::getSampleClock, 0, 0, nullptr));
 }
 
-void EntryModuleBase::handleDataEvent(uint32_t, int32_t) {}
+void EntryModuleBase::handleDataEvent(uint32_t, int32_t) noexcept {}
 
-int32_t EntryModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr, float opt)
+int32_t EntryModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr,
+                                     float opt) noexcept
 {
-    if (hostCallback == nullptr)
-        return 0;
-    return hostCallback(&record, static_cast<int32_t>(opcode), index, value, ptr, opt);
+    return host::hostRequest(hostCallback, &record, opcode, index, value, ptr, opt);
 }
 
-QueuedEvent* EntryModuleBase::addEvent(const host::ModuleEvent& event)
+QueuedEvent* EntryModuleBase::addEvent(const host::ModuleEvent& event) noexcept
 {
     auto* queued = new (std::nothrow) QueuedEvent{static_cast<uint32_t>(event.time),
                                                   event.kind,
@@ -240,7 +203,7 @@ QueuedEvent* EntryModuleBase::addEvent(const host::ModuleEvent& event)
     return queued;
 }
 
-bool EntryModuleBase::scheduleCall(uint32_t clock, DeferredCall::Operation operation)
+bool EntryModuleBase::scheduleCall(uint32_t clock, DeferredCall::Operation operation) noexcept
 {
     if (operation == nullptr)
         return false;
@@ -257,16 +220,9 @@ bool EntryModuleBase::scheduleCall(uint32_t clock, DeferredCall::Operation opera
     return true;
 }
 
-void EntryModuleBase::setProcessRoutine(ProcessRoutine routine)
+void EntryModuleBase::setProcessRoutine(ProcessRoutine routine) noexcept
 {
     processRoutine = routine != nullptr ? routine : &EntryModuleBase::nullRoutine;
-}
-
-Plug* EntryModuleBase::plugAt(int32_t index) const
-{
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(builtPlugCount))
-        return nullptr;
-    return &plugs[index];
 }
 
 void EntryModuleBase::nullRoutine(int32_t, int32_t) {}
@@ -278,32 +234,19 @@ void EntryModuleBase::runRoutine(int32_t bufferOffset, int32_t sampleCount)
 
 // Pins are counted by asking until the first false, then described again one by one into the
 // plugs. When no storage is left for the plugs, the module runs with none: pin updates are then
-// ignored.
-void EntryModuleBase::buildPlugs()
+// ignored. A pin that answers false the second time leaves its plug and the later ones unbound.
+void EntryModuleBase::buildPlugs() noexcept
 {
-    releasePlugs();
     host::PinDescription description{};
     int32_t count = 0;
     while (count < INT32_MAX && getPinProperties(count, &description))
         ++count;
-    if (count == 0)
-        return;
-    plugs = new (std::nothrow) Plug[static_cast<size_t>(count)];
-    if (plugs == nullptr)
-        return;
-    for (int32_t pin = 0; pin < count; ++pin) {
+    plugs.make(count);
+    for (int32_t pin = 0; pin < plugs.count(); ++pin) {
         if (!getPinProperties(pin, &description))
             break;
-        plugs[pin].bind(this, pin, description.datatype, description.variable);
-        builtPlugCount = pin + 1;
+        plugs.slot(pin).bind(this, pin, description.datatype, description.variable);
     }
-}
-
-void EntryModuleBase::releasePlugs()
-{
-    delete[] plugs;
-    plugs = nullptr;
-    builtPlugCount = 0;
 }
 
 }  // namespace bandstack

@@ -79,7 +79,7 @@ EqualizerModule::EqualizerModule(host::HostCallback callback)
     setProcessRoutine(&EqualizerModule::processAudio);
 }
 
-int32_t EqualizerModule::onPlugStateChange(Plug*)
+int32_t EqualizerModule::onPlugStateChange(Plug*) noexcept
 {
     Plug* const output = plugAt(outputPin);
     if (output == nullptr)
@@ -96,7 +96,7 @@ int32_t EqualizerModule::onPlugStateChange(Plug*)
 // to float rounding): a band whose pins all read 0.0 at first is never designed by processAudio,
 // and its section must not run on unset coefficients. Without a usable rate it passes the input
 // through exactly.
-void EqualizerModule::open()
+void EqualizerModule::open() noexcept
 {
     EntryModuleBase::open();
     designSampleRate = getSampleRate();
@@ -111,7 +111,7 @@ void EqualizerModule::open()
     }
 }
 
-bool EqualizerModule::getModuleInfo(host::ModuleProperties* properties)
+bool EqualizerModule::getModuleInfo(host::ModuleProperties* properties) noexcept
 {
     if (properties == nullptr)
         return false;
@@ -121,7 +121,7 @@ bool EqualizerModule::getModuleInfo(host::ModuleProperties* properties)
     return true;
 }
 
-bool EqualizerModule::getPinProperties(int32_t index, host::PinDescription* description)
+bool EqualizerModule::getPinProperties(int32_t index, host::PinDescription* description) noexcept
 {
     if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(pinCount) || description == nullptr)
         return false;
@@ -140,7 +140,7 @@ bool EqualizerModule::getPinProperties(int32_t index, host::PinDescription* desc
 // An empty call has no sample at bufferOffset to read the controls from: it does nothing. A section
 // that ran away in an earlier call starts this one silenced, so non-numbers and overflow never
 // outlive the call that made them; the check is per call, not per sample.
-void EqualizerModule::processAudio(int32_t bufferOffset, int32_t sampleCount)
+void EqualizerModule::processAudio(int32_t bufferOffset, int32_t sampleCount) noexcept
 {
     const float* const input = pinBuffer[inputPin];
     float* const       output = pinBuffer[outputPin];

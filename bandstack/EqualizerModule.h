@@ -21,16 +21,16 @@ public:
 
     // After every pin update: the output's status is the largest of the sixteen inputs' statuses,
     // reported at the current sample clock whether it changed or not.
-    int32_t onPlugStateChange(Plug* plug) override;
-    // Opcode 0: builds the plugs, takes the sample rate for good (until the next open), silences
+    int32_t onPlugStateChange(Plug* plug) noexcept override;
+    // Open: builds the plugs, takes the sample rate for good (until the next open), silences
     // the sections and designs every band from its initial settings (with a rate that is not a
     // positive finite number the bands pass the input through until the next open).
-    void open() override;
-    bool getModuleInfo(host::ModuleProperties* properties) override;
-    bool getPinProperties(int32_t index, host::PinDescription* description) override;
+    void open() noexcept override;
+    bool getModuleInfo(host::ModuleProperties* properties) noexcept override;
+    bool getPinProperties(int32_t index, host::PinDescription* description) noexcept override;
 
     // The process routine: `sampleCount` samples from `bufferOffset` of every pin buffer.
-    virtual void processAudio(int32_t bufferOffset, int32_t sampleCount);
+    virtual void processAudio(int32_t bufferOffset, int32_t sampleCount) noexcept;
 
 private:
     // What a band's last design used (Hz, slope or octaves, dB).

@@ -5,7 +5,7 @@
 
 namespace bandstack {
 
-void Plug::bind(EntryModuleBase* owner_, int32_t index_, int32_t datatype_, void* variable_)
+void Plug::bind(EntryModuleBase* owner_, int32_t index_, int32_t datatype_, void* variable_) noexcept
 {
     variable = variable_;
     owner = owner_;
@@ -14,7 +14,7 @@ void Plug::bind(EntryModuleBase* owner_, int32_t index_, int32_t datatype_, void
     datatype = datatype_;
 }
 
-int32_t Plug::applyUpdate(int32_t status_, int32_t value)
+int32_t Plug::applyUpdate(int32_t status_, int32_t value) noexcept
 {
     status = status_;
     switch (static_cast<uint32_t>(datatype)) {
@@ -42,24 +42,24 @@ int32_t Plug::applyUpdate(int32_t status_, int32_t value)
     return answer;
 }
 
-int32_t Plug::reportStatus(uint32_t clock, int32_t status_)
+int32_t Plug::reportStatus(uint32_t clock, int32_t status_) noexcept
 {
     return owner->hostRequest(host::HostOpcode::setPinStatus, index, status_,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(clock)));
 }
 
-int32_t Plug::pinRequest4(int32_t first, int32_t second)
+int32_t Plug::pinRequest4(int32_t first, int32_t second) noexcept
 {
     return owner->hostRequest(host::HostOpcode::pinRequest, index, second,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(first))));
 }
 
-bool Plug::pinQuery1()
+bool Plug::pinQuery1() noexcept
 {
     return owner->hostRequest(host::HostOpcode::queryPin, index, 0, nullptr) != 0;
 }
 
-float Plug::currentSample()
+float Plug::currentSample() noexcept
 {
     const float* const buffer = variable != nullptr ? *static_cast<float* const*>(variable) : nullptr;
     if (buffer == nullptr)

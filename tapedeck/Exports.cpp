@@ -1,9 +1,10 @@
 // The two exports the host finds by name in a factory-export library.
-#include "host/ModuleProperties.h"
+#include "host/FactoryExportAbi.h"
 #include "tapedeck/AboutText.h"
 #include "tapedeck/FilePlayerModule.h"
 
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int32_t acceptedSelector = 1;
 }  // namespace
 
 // Names the one module type of the library. The revision is written whatever the index.
-MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::ModuleProperties* properties)
+MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::ModuleProperties* properties) noexcept
 {
     properties->revision = moduleRevision;
     if (index != 0)
@@ -25,11 +26,16 @@ MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::Modu
 }
 
 // Creates an instance and hands over its record, or null. Makes no request of the host.
-MODULE_EXPORT tapedeck::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
-                                                              host::HostCallback callback, int32_t hostValue)
+MODULE_EXPORT host::factory::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
+                                                                   host::HostCallback callback,
+                                                                   int32_t hostValue) noexcept
 {
     if (index != 0 || selector != acceptedSelector)
         return nullptr;
     auto* module = new (std::nothrow) tapedeck::FilePlayerModule(callback, hostValue);
     return module ? module->moduleRecord() : nullptr;
 }
+
+// The host calls the exports through these types.
+static_assert(std::is_convertible_v<decltype(&getModuleProperties), host::factory::GetModulePropertiesExport>);
+static_assert(std::is_convertible_v<decltype(&makeModule), host::factory::MakeModuleExport>);

@@ -1,24 +1,18 @@
 #include "tapedeck/FileModuleBase.h"
 
+#include "host/HostRequest.h"
+#include "host/SharedDispatch.h"
+
 #include <cstring>
-#include <new>
 
 namespace tapedeck {
 
 namespace {
 
-enum DispatchOpcode : uint32_t {
-    opOpen = 0,
-    opClose = 1,
-    opSetSampleRate = 2,
-    opSetBlockSize = 3,
-    opGetPinProperties = 6,
-    opResume = 8,
-    opMiscRequest = 12,
-    opProcessRoutineInfo = 13,
-};
+using host::factory::DispatcherOpcode;
+using host::factory::ProcessRoutineInfo;
 
-// Shared by every instance of the library; each opcode-13 request rewrites it.
+// Shared by every instance of the library; each getProcessRoutineInfo request rewrites it.
 ProcessRoutineInfo processRoutineInfo;
 
 bool takesPlug(uint32_t flags)
@@ -31,51 +25,47 @@ using CallRequest = void(MODULE_CDECL*)(void* object);
 
 }  // namespace
 
-FileModuleBase::FileModuleBase(host::HostCallback callback, int32_t hostValue)
-    : hostCallback(callback), plugs(nullptr), plugCount(0)
+FileModuleBase::FileModuleBase(host::HostCallback callback, int32_t hostValue) : hostCallback(callback)
 {
     std::memset(&record, 0, sizeof record);
     processRoutine = ProcessRoutine{&FileModuleBase::nullRoutine, {0, 0, 0}};
     record.process = processRoutine.address;
-    record.magic = moduleRecordMagic;
+    record.magic = host::factory::moduleRecordMagic;
     record.object = this;
     record.dispatcher = &FileModuleBase::dispatcherEntry;
     record.event = &FileModuleBase::eventEntry;
     record.hostValue = hostValue;
     record.one = 1;
-    sampleRate = 44100.0f;
-    blockSize = 1024;
 }
 
-FileModuleBase::~FileModuleBase()
-{
-    delete[] plugs;
-}
+FileModuleBase::~FileModuleBase() = default;
 
 int32_t MODULE_CDECL FileModuleBase::dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index,
-                                                     int32_t value, void* ptr, float opt)
+                                                     int32_t value, void* ptr, float opt) noexcept
 {
-    return static_cast<FileModuleBase*>(record->object)->dispatch(opcode, index, value, ptr, opt);
+    FileModuleBase* const module = host::moduleOf<FileModuleBase>(record);
+    return module != nullptr ? module->dispatch(opcode, index, value, ptr, opt) : 0;
 }
 
-void MODULE_CDECL FileModuleBase::eventEntry(void* object, host::ModuleEvent* event)
+// The host passes the object itself; a null one, or a null event, finds nothing to apply.
+void MODULE_CDECL FileModuleBase::eventEntry(void* object, host::ModuleEvent* event) noexcept
 {
-    static_cast<FileModuleBase*>(object)->handleEvent(event);
+    if (object != nullptr && event != nullptr)
+        static_cast<FileModuleBase*>(object)->handleEvent(event);
 }
 
-int32_t MODULE_CDECL FileModuleBase::nullRoutine(void*, int32_t, int32_t)
+int32_t MODULE_CDECL FileModuleBase::nullRoutine(void*, int32_t, int32_t) noexcept
 {
     return 0;
 }
 
-int32_t FileModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr, float opt)
+int32_t FileModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr,
+                                    float opt) noexcept
 {
-    if (!hostCallback)
-        return 0;
-    return hostCallback(&record, static_cast<int32_t>(opcode), index, value, ptr, opt);
+    return host::hostRequest(hostCallback, &record, opcode, index, value, ptr, opt);
 }
 
-void FileModuleBase::setProcessRoutine(const ProcessRoutine& routine)
+void FileModuleBase::setProcessRoutine(const ProcessRoutine& routine) noexcept
 {
     if (routine == processRoutine)
         return;
@@ -84,33 +74,24 @@ void FileModuleBase::setProcessRoutine(const ProcessRoutine& routine)
     hostRequest(host::HostOpcode::processRoutineChanged, 0, 0, nullptr);
 }
 
-int32_t FileModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
+int32_t FileModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) noexcept
 {
-    switch (static_cast<uint32_t>(opcode)) {
-    case opOpen:
-        open();
-        return 0;
-    case opClose:
+    if (const auto answer = host::dispatchSharedOpcode<DispatcherOpcode>(*this, opcode, index, value, ptr, opt))
+        return *answer;
+    switch (static_cast<DispatcherOpcode>(opcode)) {
+    case DispatcherOpcode::close:
         close();
         delete this;
         return 1;
-    case opSetSampleRate:
-        setSampleRate(opt);
-        return 0;
-    case opSetBlockSize:
-        setBlockSize(value);
-        return 0;
-    case opGetPinProperties:
-        return getPinProperties(index, static_cast<host::PinDescription*>(ptr)) ? 1 : 0;
-    case opResume:
+    case DispatcherOpcode::resume:
         resume();
         if (index > 0)
             resumeIndex(index);
         return 0;
-    case opMiscRequest:
+    case DispatcherOpcode::miscRequest:
         miscRequest(value, index, ptr);
         return 0;
-    case opProcessRoutineInfo:
+    case DispatcherOpcode::getProcessRoutineInfo:
         processRoutineInfo = ProcessRoutineInfo{1, static_cast<int32_t>(sizeof(ProcessRoutine)),
                                                 &processRoutine, 0};
         return static_cast<int32_t>(reinterpret_cast<intptr_t>(&processRoutineInfo));
@@ -119,22 +100,15 @@ int32_t FileModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, v
     }
 }
 
-void FileModuleBase::handleEvent(host::ModuleEvent* event)
+void FileModuleBase::handleEvent(host::ModuleEvent* event) noexcept
 {
     switch (event->kind) {
-    case host::eventPinStatus: {
+    case host::eventPinStatus:
         // The host writes the pin's value into its variable before it tells; the event carries
-        // only the status. One for a plug that does not exist is a host fault and is ignored.
-        Plug* plug = event->extra < static_cast<uintptr_t>(plugCount) ? plugAt(static_cast<int32_t>(event->extra))
-                                                                      : nullptr;
-        if (!plug)
-            return;
-        plug->status = event->value1;
-        plug->owner->onPlugStateChange(plug);
-        if (event->value1 == host::pinStatusChanged)
-            plug->status = host::pinStatusStatic;
+        // only the status.
+        if (Plug* const plug = plugs.atEventPin(event->extra))
+            plug->applyStatus(event->value1);
         return;
-    }
     case host::eventData:
         handleDataEvent(event->time, event->value1, static_cast<int16_t>(event->value2 & 0xFFFF));
         return;
@@ -147,21 +121,18 @@ void FileModuleBase::handleEvent(host::ModuleEvent* event)
     }
 }
 
-void FileModuleBase::open()
+void FileModuleBase::open() noexcept
 {
-    if (!plugs)
+    if (plugs.count() == 0)
         buildPlugs();
 }
 
-void FileModuleBase::buildPlugs()
+void FileModuleBase::buildPlugs() noexcept
 {
     const int32_t count = hostRequest(host::HostOpcode::getPinCount, 0, 0, nullptr);
-    if (count <= 0)
+    plugs.make(count);
+    if (plugs.count() == 0)
         return;
-    plugs = new (std::nothrow) Plug[count];
-    if (!plugs)
-        return;
-    plugCount = count;
 
     host::PinDescription description;
     auto query = [&](int32_t pin) {
@@ -174,7 +145,7 @@ void FileModuleBase::buildPlugs()
     for (int32_t j = 0; i < count && query(j); ++j) {
         lastPin = j;
         if (takesPlug(description.flags)) {
-            plugs[i].bind(this, i, description.datatype, description.variable);
+            plugs.slot(i).bind(this, i, description.datatype, description.variable);
             ++i;
         }
     }
@@ -185,29 +156,22 @@ void FileModuleBase::buildPlugs()
     if (!query(lastPin) || !(description.flags & host::pinFlagRepeats) || !takesPlug(description.flags))
         return;
     for (; i < count; ++i)
-        plugs[i].bind(this, i, description.datatype, nullptr);
+        plugs.slot(i).bind(this, i, description.datatype, nullptr);
 }
 
-Plug* FileModuleBase::plugAt(int32_t index) const
-{
-    if (index < 0 || index >= plugCount || !plugs[index].bound())
-        return nullptr;
-    return &plugs[index];
-}
-
-void FileModuleBase::onPlugStateChange(Plug*) {}
-void FileModuleBase::close() {}
-void FileModuleBase::spareHook(int32_t, int32_t) {}
-void FileModuleBase::setSampleRate(float rate) { sampleRate = rate; }
-void FileModuleBase::setBlockSize(int32_t size) { blockSize = size; }
-float FileModuleBase::getSampleRate() { return sampleRate; }
-int32_t FileModuleBase::getBlockSize() { return blockSize; }
-bool FileModuleBase::getPinProperties(int32_t, host::PinDescription*) { return false; }
-bool FileModuleBase::spareQuery1(void*) { return false; }
-bool FileModuleBase::spareQuery2(void*) { return false; }
-void FileModuleBase::resume() {}
-void FileModuleBase::resumeIndex(int32_t) {}
-void FileModuleBase::handleDataEvent(int32_t, int32_t, int16_t) {}
-void FileModuleBase::miscRequest(int32_t, int32_t, void*) {}
+void FileModuleBase::onPlugStateChange(Plug*) noexcept {}
+void FileModuleBase::close() noexcept {}
+void FileModuleBase::spareHook(int32_t, int32_t) noexcept {}
+void FileModuleBase::setSampleRate(float rate) noexcept { blockSettings.sampleRate = rate; }
+void FileModuleBase::setBlockSize(int32_t size) noexcept { blockSettings.blockSize = size; }
+float FileModuleBase::getSampleRate() noexcept { return blockSettings.sampleRate; }
+int32_t FileModuleBase::getBlockSize() noexcept { return blockSettings.blockSize; }
+bool FileModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept { return false; }
+bool FileModuleBase::spareQuery1(void*) noexcept { return false; }
+bool FileModuleBase::spareQuery2(void*) noexcept { return false; }
+void FileModuleBase::resume() noexcept {}
+void FileModuleBase::resumeIndex(int32_t) noexcept {}
+void FileModuleBase::handleDataEvent(int32_t, int32_t, int16_t) noexcept {}
+void FileModuleBase::miscRequest(int32_t, int32_t, void*) noexcept {}
 
 }  // namespace tapedeck

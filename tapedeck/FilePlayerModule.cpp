@@ -26,7 +26,7 @@ FilePlayerModule::~FilePlayerModule()
         PitchTable::release();
 }
 
-void FilePlayerModule::open()
+void FilePlayerModule::open() noexcept
 {
     setProcessRoutine(ProcessRoutine{&processNoRepeat, {0, 0, 0}});
     FileModuleBase::open();
@@ -48,11 +48,11 @@ void FilePlayerModule::open()
     }
 }
 
-void FilePlayerModule::onPlugStateChange(Plug* plug)
+void FilePlayerModule::onPlugStateChange(Plug* plug) noexcept
 {
-    if (plug->index == pinWaveFile)
+    if (plug->getIndex() == pinWaveFile)
         loadFile();
-    else if (plug->index == pinDirection)
+    else if (plug->getIndex() == pinDirection)
         changeDirection();
     selectProcessRoutine();
     reportOutputs(host::pinStatusRunning);
@@ -120,8 +120,8 @@ void FilePlayerModule::selectProcessRoutine()
     int32_t highest = host::pinStatusChanged;
     for (int32_t pin = pinGate; pin <= pinGateMode; ++pin) {
         const Plug* plug = plugAt(pin);
-        if (plug && plug->status > highest)
-            highest = plug->status;
+        if (plug && plug->getStatus() > highest)
+            highest = plug->getStatus();
     }
     ProcessEntry routine = &processStatic;
     if (highest >= host::pinStatusRunning)

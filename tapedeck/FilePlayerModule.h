@@ -23,13 +23,13 @@ public:
     FilePlayerModule(host::HostCallback callback, int32_t hostValue);
     ~FilePlayerModule() override;
 
-    // Opcode 0: installs the first routine, builds the plugs, takes the host's rate and block
+    // Open: installs the first routine, builds the plugs, takes the host's rate and block
     // size, allocates the sample windows and takes a reference to the shared pitch table.
-    void open() override;
+    void open() noexcept override;
     // A pin-status event: loads the file (pin 2) or turns the play direction (pin 7), then
     // selects the process routine from the input statuses and reports the outputs as running.
-    void onPlugStateChange(Plug* plug) override;
-    bool getPinProperties(int32_t index, host::PinDescription* description) override;
+    void onPlugStateChange(Plug* plug) noexcept override;
+    bool getPinProperties(int32_t index, host::PinDescription* description) noexcept override;
 
     // The process routines the host calls through the record. Repeat Off plays inside the range
     // and stops at its ends; Repeat On wraps. The static routine runs one of them and puts the

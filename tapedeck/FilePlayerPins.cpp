@@ -3,7 +3,7 @@
 
 namespace tapedeck {
 
-bool FilePlayerModule::getPinProperties(int32_t index, host::PinDescription* d)
+bool FilePlayerModule::getPinProperties(int32_t index, host::PinDescription* d) noexcept
 {
     using namespace host;
     struct Row {

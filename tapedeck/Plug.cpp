@@ -4,7 +4,7 @@
 
 namespace tapedeck {
 
-void Plug::bind(FileModuleBase* owner_, int32_t index_, int32_t datatype_, void* variable_)
+void Plug::bind(FileModuleBase* owner_, int32_t index_, int32_t datatype_, void* variable_) noexcept
 {
     owner = owner_;
     index = index_;
@@ -33,6 +33,14 @@ void Plug::bind(FileModuleBase* owner_, int32_t index_, int32_t datatype_, void*
         return;  // no storage of its own: the variable stays null
     }
     variable = &storage;
+}
+
+void Plug::applyStatus(int32_t status_) noexcept
+{
+    status = status_;
+    owner->onPlugStateChange(this);
+    if (status_ == host::pinStatusChanged)
+        status = host::pinStatusStatic;
 }
 
 }  // namespace tapedeck

@@ -24,19 +24,19 @@ public:
         setProcessRoutine(&ProbeModule::render);
     }
 
-    int32_t onPlugStateChange(Plug* plug) override
+    int32_t onPlugStateChange(Plug* plug) noexcept override
     {
         hostRequest(static_cast<HostOpcode>(probe::reportPlugChange), plug->getIndex(), plug->getStatus(),
                     clockArgument(static_cast<uint32_t>(variableValue(plug->getIndex()))));
         return 0;
     }
 
-    void handleDataEvent(uint32_t clock, int32_t value) override
+    void handleDataEvent(uint32_t clock, int32_t value) noexcept override
     {
         hostRequest(static_cast<HostOpcode>(probe::reportDataEvent), 0, value, clockArgument(clock));
     }
 
-    bool getModuleInfo(host::ModuleProperties* properties) override
+    bool getModuleInfo(host::ModuleProperties* properties) noexcept override
     {
         properties->id = "probe";
         properties->name = "probe";
@@ -44,7 +44,7 @@ public:
         return true;
     }
 
-    bool getPinProperties(int32_t index, host::PinDescription* description) override
+    bool getPinProperties(int32_t index, host::PinDescription* description) noexcept override
     {
         if (describeNoPins || static_cast<uint32_t>(index) >= probe::pinCount)
             return false;
@@ -57,7 +57,7 @@ public:
         return true;
     }
 
-    bool queryOpcode4(void* ptr) override
+    bool queryOpcode4(void* ptr) noexcept override
     {
         auto* state = static_cast<probe::State*>(ptr);
         state->plugCount = plugCount();
@@ -78,7 +78,7 @@ public:
         return true;
     }
 
-    bool queryOpcode5(void* ptr) override
+    bool queryOpcode5(void* ptr) noexcept override
     {
         auto* command = static_cast<probe::Command*>(ptr);
         switch (command->kind) {

@@ -55,7 +55,7 @@ class CountingModule : public EntryModuleBase {
 public:
     CountingModule() : EntryModuleBase(nullptr) { setProcessRoutine(&CountingModule::count); }
 
-    bool getPinProperties(int32_t index, host::PinDescription* description) override
+    bool getPinProperties(int32_t index, host::PinDescription* description) noexcept override
     {
         if (static_cast<uint32_t>(index) >= 3)
             return false;
@@ -64,13 +64,13 @@ public:
         return true;
     }
 
-    int32_t onPlugStateChange(bandstack::Plug*) override
+    int32_t onPlugStateChange(bandstack::Plug*) noexcept override
     {
         ++updates;
         return 0;
     }
 
-    void handleDataEvent(uint32_t, int32_t value) override { handled.push_back(value); }
+    void handleDataEvent(uint32_t, int32_t value) noexcept override { handled.push_back(value); }
 
     void deferred() { ++deferredCalls; }
     void count(int32_t, int32_t sampleCount) { samples += sampleCount; }
@@ -135,7 +135,12 @@ TEST_F(Storage, WithoutStorageForThePlugsTheModuleRunsWithNone)
 
     // A later open that gets its storage builds the plugs.
     module.open();
-    EXPECT_EQ(module.plugCount(), 3);
+    ASSERT_EQ(module.plugCount(), 3);
+    for (int32_t pin = 0; pin < 3; ++pin) {
+        ASSERT_NE(module.plugAt(pin), nullptr);
+        EXPECT_EQ(module.plugAt(pin)->getVariable(), &module.words[pin]);
+        EXPECT_EQ(module.plugAt(pin)->getDatatype(), host::datatypeWord);
+    }
     module.addEvent(host::ModuleEvent{0, host::eventPinStatus, 2, 99, 1});
     module.processBlock(0, 4);
     EXPECT_EQ(module.words[1], 99);

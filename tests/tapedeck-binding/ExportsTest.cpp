@@ -217,3 +217,20 @@ TEST_F(TapedeckExports, UnknownAndNegativeOpcodesAnswerZero)
 }
 
 }  // namespace
+
+// A host that calls an entry without its record or event finds nothing there: the dispatcher
+// answers 0, the event entry does nothing, and the instance goes on working.
+TEST_F(TapedeckExports, EntriesWithoutARecordAnswerZeroAndDoNothing)
+{
+    ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0);
+    ASSERT_NE(record, nullptr);
+    for (DispatcherOpcode o :
+         {DispatcherOpcode::open, DispatcherOpcode::close, DispatcherOpcode::getProcessRoutineInfo})
+        EXPECT_EQ(record->dispatcher(nullptr, opcode(o), 0, 0, nullptr, 0.0f), 0) << opcode(o);
+    host::ModuleEvent event{0, host::eventPinStatus, 2, 0, 0};
+    record->event(nullptr, &event);
+    record->event(record->object, nullptr);
+    host::PinDescription d{};
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::getPinProperties), 0, 0, &d, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
+}

@@ -46,7 +46,7 @@ public:
         setProcessRoutine(&FaultyModule::render);
     }
 
-    void open() override
+    void open() noexcept override
     {
         EntryModuleBase::open();
         if (FAULTY_MODULE_FAULT == FAULT_LEAK)
@@ -54,14 +54,14 @@ public:
                 kept = block;
     }
 
-    int32_t onPlugStateChange(bandstack::Plug*) override
+    int32_t onPlugStateChange(bandstack::Plug*) noexcept override
     {
         const bool bad = FAULTY_MODULE_FAULT == FAULT_BAD_REQUEST;
         return hostRequest(host::HostOpcode::setPinStatus, bad ? 7 : pinOut, bad ? 3 : 2,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(getSampleClock())));
     }
 
-    bool getPinProperties(int32_t index, host::PinDescription* description) override
+    bool getPinProperties(int32_t index, host::PinDescription* description) noexcept override
     {
         if (static_cast<uint32_t>(index) > 1)
             return false;
@@ -72,7 +72,7 @@ public:
         return true;
     }
 
-    bool getModuleInfo(host::ModuleProperties* properties) override
+    bool getModuleInfo(host::ModuleProperties* properties) noexcept override
     {
         properties->id = "faulty";
         properties->name = "faulty";
