@@ -1,4 +1,5 @@
-// The event record the host hands to a module: read during the call only, kept by the host.
+// The event record the host hands to a module: read during the call only (the entry-point
+// generation queues a copy), kept by the host.
 #pragma once
 
 #include "platform/Abi.h"
@@ -15,11 +16,12 @@ enum EventKind : int32_t {
     eventCallRequest = 21,  // factory-export generation: extra a member routine of the module
 };
 
+// Written by the host; a module never writes it. Words a kind does not use are not read.
 struct ModuleEvent {            // five 32-bit words on the host's platform
-    int32_t  time;              //  0  sample time at which the event takes effect
-    int32_t  kind;              //  4  EventKind
-    int32_t  value1;            //  8
-    int32_t  value2;            // 12
+    int32_t   time;             //  0  sample time at which the event takes effect
+    int32_t   kind;             //  4  EventKind
+    int32_t   value1;           //  8
+    int32_t   value2;           // 12
     uintptr_t extra;            // 16  a pin index, or an address
 };
 #if HOST_ABI_32BIT
