@@ -142,7 +142,7 @@ void FilePlayerModule::reportOutputs(int32_t status)
     }
 }
 
-int32_t MODULE_CDECL FilePlayerModule::processStatic(void* object, int32_t bufferOffset, int32_t sampleCount)
+int32_t MODULE_CDECL FilePlayerModule::processStatic(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept
 {
     auto* self = static_cast<FilePlayerModule*>(object);
     if (self->repeat)

@@ -34,9 +34,9 @@ public:
     // The process routines the host calls through the record. Repeat Off plays inside the range
     // and stops at its ends; Repeat On wraps. The static routine runs one of them and puts the
     // module to sleep once it has been silent long enough.
-    static int32_t MODULE_CDECL processNoRepeat(void* object, int32_t bufferOffset, int32_t sampleCount);
-    static int32_t MODULE_CDECL processRepeat(void* object, int32_t bufferOffset, int32_t sampleCount);
-    static int32_t MODULE_CDECL processStatic(void* object, int32_t bufferOffset, int32_t sampleCount);
+    static int32_t MODULE_CDECL processNoRepeat(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept;
+    static int32_t MODULE_CDECL processRepeat(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept;
+    static int32_t MODULE_CDECL processStatic(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept;
 
     enum Pin : int32_t {
         pinGate = 0,

@@ -102,13 +102,13 @@ bool outputsFeedInputs(const float* const (&inputs)[6], float* const (&outputs)[
 
 }  // namespace
 
-int32_t MODULE_CDECL FilePlayerModule::processNoRepeat(void* object, int32_t bufferOffset, int32_t sampleCount)
+int32_t MODULE_CDECL FilePlayerModule::processNoRepeat(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept
 {
     static_cast<FilePlayerModule*>(object)->play<false>(bufferOffset, sampleCount);
     return 0;
 }
 
-int32_t MODULE_CDECL FilePlayerModule::processRepeat(void* object, int32_t bufferOffset, int32_t sampleCount)
+int32_t MODULE_CDECL FilePlayerModule::processRepeat(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept
 {
     static_cast<FilePlayerModule*>(object)->play<true>(bufferOffset, sampleCount);
     return 0;
