@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,8 +81,9 @@ std::string soxEffect(const PeerCase& c)
 
 bool runSox(const std::vector<float>& input, std::vector<float>& output, float rate, const std::string& effect)
 {
-    const std::string dir = testing::TempDir();
-    const std::string in = dir + "/equalizer-peer-in.f32", out = dir + "/equalizer-peer-out.f32";
+    // Names of this run's own, so that test runs side by side never read each other's files.
+    const std::string stem = testing::TempDir() + "/equalizer-peer-" + std::to_string(std::random_device{}());
+    const std::string in = stem + "-in.f32", out = stem + "-out.f32";
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
                                               std::streamsize(input.size() * sizeof(float)));
     std::ostringstream command;
