@@ -16,7 +16,7 @@ rm -f "$raw"/*.json "$raw"/*.jsonl
 step() { echo "== $*"; }
 
 step "win32 build of bench_modules and modhost"
-cmake --preset win32 -B "$win32" -DBUILD_TESTING=OFF >"$raw/build-win32.log" 2>&1
+cmake --preset win32 -B "$win32" -DMODULES_BUILD_TESTS=OFF >"$raw/build-win32.log" 2>&1
 cmake --build "$win32" -j "$jobs" --target bench_modules modhost >>"$raw/build-win32.log" 2>&1
 export WINEPREFIX="$PWD/$win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot -i </dev/null >/dev/null 2>&1
