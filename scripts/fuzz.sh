@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the WAVE reader's fuzz target with clang and runs it for FUZZ_SECONDS (default 300) on the
-# seed corpus. New inputs go to build/fuzz/corpus-wave, findings to build/fuzz/findings; more
-# arguments go to the fuzzer (e.g. -jobs=4 -workers=4). FUZZ_DIR moves the build folder.
+# Builds the WAVE reader's fuzz target (the fuzz preset: clang, libFuzzer and the sanitizers) and
+# runs it for FUZZ_SECONDS (default 300) on the seed corpus. New inputs go to
+# build/fuzz/corpus-wave, findings to build/fuzz/findings; more arguments go to the fuzzer (e.g.
+# -jobs=4 -workers=4). FUZZ_DIR moves the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-300}
@@ -11,12 +12,10 @@ out=$(cd "$out" && pwd)
 seeds=$PWD/fuzz/corpus/wave
 export TMPDIR=$out/tmp
 
-clang++ -std=c++17 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=all -I. \
-  fuzz/wave_file_fuzz.cpp tapedeck/WaveFile.cpp platform/FilePosix.cpp \
-  -o "$out/wave_file_fuzz"
+cmake --preset fuzz -B "$out" >/dev/null
+cmake --build "$out" -j "${JOBS:-$(nproc)}" --target wave_file_fuzz
 
 # From the build folder: parallel jobs write their logs (fuzz-N.log) into the working folder.
 cd "$out"
-./wave_file_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+bin/wave_file_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
   -artifact_prefix="$out/findings/" "${@}" "$out/corpus-wave" "$seeds"
