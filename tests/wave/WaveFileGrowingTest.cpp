@@ -10,10 +10,11 @@
 #include <unistd.h>
 #endif
 
-#include "WaveBytes.h"
+#include "WaveTestFiles.h"
 #include "tapedeck/WaveFile.h"
 
-using namespace wavetest;
+using namespace modhost::wavebytes;
+using wavetest::writeFile;
 using tapedeck::WaveFile;
 
 namespace {

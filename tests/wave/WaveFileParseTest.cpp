@@ -7,10 +7,11 @@
 #include <sys/stat.h>
 #endif
 
-#include "WaveBytes.h"
+#include "WaveTestFiles.h"
 #include "tapedeck/WaveFile.h"
 
-using namespace wavetest;
+using namespace modhost::wavebytes;
+using wavetest::writeFile;
 using tapedeck::WaveFile;
 
 namespace {
@@ -227,7 +228,7 @@ const LoopCase loopCases[] = {
     {"PastOtherChunks", riff({fmt(mono24), chunk("data", frames24), chunk("LIST", Bytes(7)), chunk("smpl", samplerBody(1, 1, 2))}), 1, 2},
     // Loop points are the file's; where they fall is for the player to judge.
     {"OutsideTheData", riff({fmt(mono24), chunk("data", frames24), chunk("smpl", samplerBody(1, -7, 1000000))}), -7, 1000000},
-    {"NoLoopsDeclared", riff({fmt(mono24), chunk("data", frames24), chunk("smpl", samplerBody(0, 0, 0) + le32(0) + le32(0) + le32(3) + le32(4) + le32(0) + le32(0))}), 0, 0},
+    {"NoLoopsDeclared", riff({fmt(mono24), chunk("data", frames24), chunk("smpl", samplerHeader(0) + samplerLoop(0, 3, 4))}), 0, 0},
     {"ShorterThanItsLoop", riff({fmt(mono24), chunk("data", frames24), chunk("smpl", prefix(samplerBody(1, 1, 4), 52))}), 0, 0},
     {"CutByEndOfFile", prefix(riff({fmt(mono24), chunk("data", frames24), chunk("smpl", samplerBody(1, 1, 4))}), 12 + 24 + 8 + 16 + 8 + 50), 0, 0},
     {"NoSmpl", riff({fmt(mono24), chunk("data", frames24)}), 0, 0},

@@ -8,11 +8,12 @@
 #include <new>
 #include <vector>
 
-#include "WaveBytes.h"
+#include "WaveTestFiles.h"
 #include "platform/FpuMode.h"
 #include "tapedeck/WaveFile.h"
 
-using namespace wavetest;
+using namespace modhost::wavebytes;
+using wavetest::writeFile;
 using tapedeck::WaveFile;
 
 // Counts the reader's scratch allocations, which use the non-throwing array form.
