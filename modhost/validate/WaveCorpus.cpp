@@ -1,5 +1,7 @@
 #include "modhost/validate/WaveCorpus.h"
 
+#include "modhost/lib/WaveBytes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,23 +13,6 @@ namespace modhost::validate {
 namespace {
 
 namespace fs = std::filesystem;
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void putTag(std::vector<uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
 
 // A sweep with a little noise: every sample value differs from its neighbours.
 int32_t sampleValue(int32_t frame, int32_t channel, int32_t bits)
@@ -41,64 +26,32 @@ int32_t sampleValue(int32_t frame, int32_t channel, int32_t bits)
 
 std::vector<uint8_t> waveBytes(const WaveLayout& layout)
 {
+    using namespace wavebytes;
     const int32_t bytesPerSample = layout.bits / 8;
     const int32_t blockAlign = layout.channels * bytesPerSample;
-    const uint32_t dataSize = static_cast<uint32_t>(layout.frames) * static_cast<uint32_t>(blockAlign);
-    const bool extensible = layout.formatTag == 0xFFFE;
+    const Format format{static_cast<uint16_t>(layout.formatTag), static_cast<uint16_t>(layout.channels),
+                        static_cast<uint32_t>(layout.sampleRate), static_cast<uint16_t>(layout.bits),
+                        blockAlign + layout.blockAlignDelta};
+    const Bytes formatChunk = layout.formatTag == formatExtensible
+                                  ? chunk("fmt ", extensibleBody(format, static_cast<uint16_t>(layout.bits)))
+                                  : fmt(format);
 
-    std::vector<uint8_t> body;  // everything after "WAVE"
-    if (layout.oddJunkChunk) {
-        putTag(body, "junk");
-        put32(body, 3);
-        body.insert(body.end(), {1, 2, 3});  // no pad byte
-    }
-    putTag(body, "fmt ");
-    put32(body, extensible ? 40 : 16);
-    put16(body, static_cast<uint32_t>(layout.formatTag));
-    put16(body, static_cast<uint32_t>(layout.channels));
-    put32(body, static_cast<uint32_t>(layout.sampleRate));
-    put32(body, static_cast<uint32_t>(layout.sampleRate) * static_cast<uint32_t>(blockAlign));
-    put16(body, static_cast<uint32_t>(blockAlign + layout.blockAlignDelta));
-    put16(body, static_cast<uint32_t>(layout.bits));
-    if (extensible) {
-        put16(body, 22);
-        put16(body, static_cast<uint32_t>(layout.bits));
-        put32(body, layout.channels == 2 ? 3 : 4);
-        const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-        body.insert(body.end(), pcm, pcm + 16);
-    }
-    putTag(body, "data");
-    put32(body, layout.dataSizeClaim >= 0 ? static_cast<uint32_t>(layout.dataSizeClaim) : dataSize);
+    Bytes samples;
     for (int32_t f = 0; f < layout.frames; ++f)
-        for (int32_t c = 0; c < layout.channels; ++c) {
-            const auto v = static_cast<uint32_t>(sampleValue(f, c, layout.bits));
-            for (int32_t b = 0; b < bytesPerSample; ++b)
-                body.push_back(static_cast<uint8_t>(v >> (8 * b)));
-        }
-    if (dataSize % 2)
-        body.push_back(0);
-    if (layout.withLoop) {
-        putTag(body, "smpl");
-        put32(body, 36 + 24);
-        for (int i = 0; i < 7; ++i)
-            put32(body, 0);
-        put32(body, layout.loopCountClaim);
-        put32(body, 0);
-        put32(body, 0);  // cue point id
-        put32(body, 0);  // loop type
-        put32(body, static_cast<uint32_t>(layout.loopStart));
-        put32(body, static_cast<uint32_t>(layout.loopEnd));
-        put32(body, 0);
-        put32(body, 0);
-    }
+        for (int32_t c = 0; c < layout.channels; ++c)
+            put(samples, static_cast<uint32_t>(sampleValue(f, c, layout.bits)), bytesPerSample);
+    const uint32_t dataSize = layout.dataSizeClaim >= 0 ? static_cast<uint32_t>(layout.dataSizeClaim)
+                                                        : static_cast<uint32_t>(samples.size());
 
-    std::vector<uint8_t> out;
-    putTag(out, "RIFF");
-    put32(out, layout.riffSizeClaim >= 0 ? static_cast<uint32_t>(layout.riffSizeClaim)
-                                         : static_cast<uint32_t>(body.size() + 4));
-    putTag(out, "WAVE");
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    // An odd-sized chunk without the pad byte that should follow it.
+    const Bytes unpaddedJunk = layout.oddJunkChunk ? chunkHeader("junk", 3) + Bytes{1, 2, 3} : Bytes{};
+    const Bytes loop = layout.withLoop ? chunk("smpl", samplerHeader(layout.loopCountClaim) +
+                                                           samplerLoop(0, layout.loopStart, layout.loopEnd))
+                                       : Bytes{};
+    const Bytes chunks = unpaddedJunk + formatChunk + chunkDeclaring("data", dataSize, samples) + loop;
+    const uint32_t riffSize = layout.riffSizeClaim >= 0 ? static_cast<uint32_t>(layout.riffSizeClaim)
+                                                        : static_cast<uint32_t>(chunks.size() + 4);
+    return riffHeader(riffSize) + chunks;
 }
 
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
