@@ -2,34 +2,16 @@
 // float samples) and the data, little-endian, sizes filled in when the file is closed.
 #include "modhost/render/WaveWriter.h"
 
+#include "modhost/lib/WaveBytes.h"
+
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace modhost {
 
 namespace {
 
-constexpr uint16_t formatPcm = 1;
-constexpr uint16_t formatFloat = 3;
-
-void put16(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    put16(bytes, value & 0xFFFF);
-    put16(bytes, value >> 16);
-}
-
-void putId(std::vector<uint8_t>& bytes, const char* id)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<uint8_t>(id[i]));
-}
+using wavebytes::Bytes;
 
 class MinimalWriter : public WaveWriter {
 public:
@@ -52,7 +34,7 @@ public:
             return false;
         }
         // A header of the final length, rewritten with the real sizes at close.
-        const std::vector<uint8_t> header = makeHeader(0);
+        const Bytes header = makeHeader(0);
         return put(header.data(), header.size(), error);
     }
 
@@ -62,19 +44,17 @@ public:
         bytes.clear();
         for (size_t i = 0; i < samples; ++i) {
             switch (format) {
-            case SampleFormat::pcm16: put16(bytes, static_cast<uint16_t>(quantize16(interleaved[i]))); break;
-            case SampleFormat::pcm24: {
-                const uint32_t v = static_cast<uint32_t>(quantize24(interleaved[i]));
-                bytes.push_back(static_cast<uint8_t>(v));
-                bytes.push_back(static_cast<uint8_t>(v >> 8));
-                bytes.push_back(static_cast<uint8_t>(v >> 16));
+            case SampleFormat::pcm16:
+                wavebytes::put(bytes, static_cast<uint32_t>(quantize16(interleaved[i])), 2);
                 break;
-            }
+            case SampleFormat::pcm24:
+                wavebytes::put(bytes, static_cast<uint32_t>(quantize24(interleaved[i])), 3);
+                break;
             case SampleFormat::float32: {
                 uint32_t bits;
                 static_assert(sizeof bits == sizeof(float));
                 std::memcpy(&bits, &interleaved[i], sizeof bits);
-                put32(bytes, bits);
+                wavebytes::put(bytes, bits, 4);
                 break;
             }
             }
@@ -91,7 +71,7 @@ public:
             const uint8_t pad = 0;
             ok = put(&pad, 1, error);
         }
-        const std::vector<uint8_t> header = makeHeader(frameCount);
+        const Bytes header = makeHeader(frameCount);
         ok = ok && std::fseek(file, 0, SEEK_SET) == 0;
         ok = ok && put(header.data(), header.size(), error);
         ok = std::fclose(file) == 0 && ok;
@@ -105,33 +85,19 @@ private:
     uint32_t bytesPerSample() const { return format == SampleFormat::pcm16 ? 2 : format == SampleFormat::pcm24 ? 3 : 4; }
     uint32_t blockAlign() const { return bytesPerSample() * static_cast<uint32_t>(channels); }
 
-    std::vector<uint8_t> makeHeader(uint32_t frames) const
+    // Everything before the first sample, with the sizes of `frames` frames. Float samples take
+    // an empty format extension and a fact chunk.
+    Bytes makeHeader(uint32_t frames) const
     {
+        using namespace wavebytes;
         const bool isFloat = format == SampleFormat::float32;
+        const Format record{isFloat ? formatFloat : formatPcm, static_cast<uint16_t>(channels),
+                            static_cast<uint32_t>(sampleRate), static_cast<uint16_t>(bytesPerSample() * 8)};
         const uint32_t dataBytes = frames * blockAlign();
-        const uint32_t fmtBytes = isFloat ? 18 : 16;
-        const uint32_t factBytes = isFloat ? 12 : 0;
-        std::vector<uint8_t> h;
-        putId(h, "RIFF");
-        put32(h, 4 + 8 + fmtBytes + factBytes + 8 + dataBytes + (dataBytes & 1));
-        putId(h, "WAVE");
-        putId(h, "fmt ");
-        put32(h, fmtBytes);
-        put16(h, isFloat ? formatFloat : formatPcm);
-        put16(h, static_cast<uint32_t>(channels));
-        put32(h, static_cast<uint32_t>(sampleRate));
-        put32(h, static_cast<uint32_t>(sampleRate) * blockAlign());
-        put16(h, blockAlign());
-        put16(h, bytesPerSample() * 8);
-        if (isFloat) {
-            put16(h, 0);  // no extension
-            putId(h, "fact");
-            put32(h, 4);
-            put32(h, frames);
-        }
-        putId(h, "data");
-        put32(h, dataBytes);
-        return h;
+        const Bytes chunks = (isFloat ? chunk("fmt ", formatBody(record) + le16(0)) + chunk("fact", le32(frames))
+                                      : fmt(record)) +
+                             chunkHeader("data", dataBytes);
+        return riffHeader(static_cast<uint32_t>(4 + chunks.size()) + dataBytes + (dataBytes & 1)) + chunks;
     }
 
     bool put(const uint8_t* data, size_t size, std::string& error)
@@ -149,7 +115,7 @@ private:
     int32_t              sampleRate = 0;
     SampleFormat         format = SampleFormat::pcm24;
     uint32_t             frameCount = 0;
-    std::vector<uint8_t> bytes;
+    Bytes                bytes;
 };
 
 }  // namespace
