@@ -1,5 +1,6 @@
 #include "modhost/lib/Instance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -21,23 +22,12 @@ int32_t MODULE_CDECL hostCallback(void* record, int32_t opcode, int32_t index, i
     return found == instances.end() ? 0 : found->second->answer(opcode, index, value, ptr);
 }
 
-// A signalling NaN with a payload no computation produces: any write over a guard shows.
-constexpr uint32_t guardPattern = 0x7FA5A5A5;
-
-float guardValue()
-{
-    float value;
-    std::memcpy(&value, &guardPattern, sizeof value);
-    return value;
-}
-
-
 constexpr int32_t maxDescribedPins = 4096;
 
 }  // namespace
 
 Instance::Instance(const ModuleLibrary& library_, const InstanceOptions& options_)
-    : library(library_), options(options_), clock(options_.startClock)
+    : options(options_), library(library_), binding(ModuleBinding::create(library_)), clock(options_.startClock)
 {
 }
 
@@ -51,25 +41,19 @@ std::unique_ptr<Instance> Instance::create(const ModuleLibrary& library, const I
                                            std::string& error)
 {
     std::unique_ptr<Instance> instance(new Instance(library, options));
-    const host::HostCallback callback = options.withCallback ? &hostCallback : nullptr;
-    if (library.generation() == Generation::factoryExport) {
-        static int32_t hostValues = 0;
-        instance->record = library.makeModule(0, 1, callback, ++hostValues);
-    } else {
-        instance->record = library.entryMain(callback);
-    }
-    if (!instance->record) {
-        error = library.path() + ": the module library made no instance";
-        return nullptr;
-    }
-    registry()[instance->record] = instance.get();
-    instance->reloadProcessEntry();
+    return instance->start(error) ? std::move(instance) : nullptr;
+}
 
-    instance->dispatch(2, 0, 0, nullptr, options.sampleRate);
-    instance->dispatch(3, 0, options.blockSize);
-    if (!instance->describePins(error))
-        return nullptr;
-    return instance;
+bool Instance::start(std::string& error)
+{
+    if (!binding->make(options.withCallback ? &hostCallback : nullptr)) {
+        error = library.path() + ": the module library made no instance";
+        return false;
+    }
+    registry()[binding->record()] = this;
+    binding->setSampleRate(options.sampleRate);
+    binding->setBlockSize(options.blockSize);
+    return describePins(error);
 }
 
 bool Instance::describePins(std::string& error)
@@ -77,7 +61,7 @@ bool Instance::describePins(std::string& error)
     for (int32_t pin = 0; pin < maxDescribedPins; ++pin) {
         host::PinDescription d;
         std::memset(&d, 0, sizeof d);
-        if (dispatch(6, pin, 0, &d) == 0)
+        if (!binding->describePin(pin, d))
             break;
         PinInfo info;
         info.index = pin;
@@ -95,50 +79,32 @@ bool Instance::describePins(std::string& error)
         return false;
     }
 
-    const size_t guarded = static_cast<size_t>(options.blockSize) + 2 * static_cast<size_t>(options.guardFloats);
-    untouchedGuard.assign(static_cast<size_t>(options.guardFloats), guardValue());
-    buffers.resize(pinTable.size());
+    buffers.assign(pinTable.size(), nullptr);
     texts.resize(pinTable.size());
     statuses.assign(pinTable.size(), 0);
     for (const PinInfo& pin : pinTable) {
         if (pin.datatype != host::datatypeSignal)
             continue;
-        std::vector<float>& storage = buffers[static_cast<size_t>(pin.index)];
-        storage.assign(guarded, 0.0f);
-        for (int32_t i = 0; i < options.guardFloats; ++i) {
-            storage[static_cast<size_t>(i)] = guardValue();
-            storage[guarded - 1 - static_cast<size_t>(i)] = guardValue();
-        }
-        if (pin.variable) {
-            float* start = storage.data() + options.guardFloats;
+        float* start = pinStorage(pin.index, static_cast<size_t>(options.blockSize));
+        buffers[static_cast<size_t>(pin.index)] = start;
+        if (pin.variable)
             std::memcpy(pin.variable, &start, sizeof start);
-        }
     }
     return true;
 }
 
-void Instance::reloadProcessEntry()
+float* Instance::pinStorage(int32_t, size_t floats)
 {
-    if (library.generation() == Generation::factoryExport)
-        factoryProcess = static_cast<host::factory::ModuleRecord*>(record)->process;
+    storage.emplace_back(floats, 0.0f);
+    return storage.back().data();
 }
 
 int32_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
 {
-    if (!record)
-        return 0;
-    int32_t result;
-    if (library.generation() == Generation::factoryExport) {
-        auto* r = static_cast<host::factory::ModuleRecord*>(record);
-        result = r->dispatcher(r, opcode, index, value, ptr, opt);
-    } else {
-        auto* r = static_cast<host::entry::ModuleRecord*>(record);
-        result = r->dispatcher(r, opcode, index, value, ptr, opt);
-    }
-    if (opcode == 1) {  // the module destroyed itself: its record is gone
+    void* const record = binding->record();
+    const int32_t result = binding->dispatch(opcode, index, value, ptr, opt);
+    if (record && !binding->record())  // the module destroyed itself: its record is gone
         registry().erase(record);
-        record = nullptr;
-    }
     return result;
 }
 
@@ -149,12 +115,15 @@ size_t Instance::liveCount()
 
 void Instance::open()
 {
-    dispatch(0);
+    binding->open();
 }
 
 void Instance::close()
 {
-    dispatch(1);
+    void* const record = binding->record();
+    binding->close();
+    if (record)
+        registry().erase(record);
 }
 
 int32_t Instance::findPin(const std::string& name, int32_t direction) const
@@ -167,24 +136,7 @@ int32_t Instance::findPin(const std::string& name, int32_t direction) const
 
 float* Instance::buffer(int32_t pin)
 {
-    if (pin < 0 || static_cast<size_t>(pin) >= buffers.size() || buffers[static_cast<size_t>(pin)].empty())
-        return nullptr;
-    return buffers[static_cast<size_t>(pin)].data() + options.guardFloats;
-}
-
-bool Instance::guardsIntact() const
-{
-    // Compared as bytes against an untouched guard: validators call this after every call.
-    const std::vector<float>& untouched = untouchedGuard;
-    const size_t bytes = untouched.size() * sizeof(float);
-    for (const std::vector<float>& storage : buffers) {
-        if (storage.empty() || bytes == 0)
-            continue;
-        if (std::memcmp(storage.data(), untouched.data(), bytes) != 0 ||
-            std::memcmp(storage.data() + storage.size() - untouched.size(), untouched.data(), bytes) != 0)
-            return false;
-    }
-    return true;
+    return pin >= 0 && static_cast<size_t>(pin) < buffers.size() ? buffers[static_cast<size_t>(pin)] : nullptr;
 }
 
 int32_t Instance::outputStatus(int32_t pin) const
@@ -194,33 +146,18 @@ int32_t Instance::outputStatus(int32_t pin) const
 
 void Instance::setEnum(int32_t pin, int16_t index, int32_t status)
 {
-    if (library.generation() == Generation::entryPoint) {
-        announceAt(pin, status, index, clock);
-        return;
-    }
-    const PinInfo& info = pinTable.at(static_cast<size_t>(pin));
-    if (info.variable)
-        std::memcpy(info.variable, &index, sizeof index);
-    announce(pin, status);
+    binding->tellChoice(pinTable.at(static_cast<size_t>(pin)), index, status, clock);
 }
 
 void Instance::setText(int32_t pin, const std::string& text, int32_t status)
 {
     texts.at(static_cast<size_t>(pin)) = text;
-    if (library.generation() == Generation::entryPoint)
-        announceAt(pin, status, 0, clock);
-    else
-        announce(pin, status);
+    announce(pin, status);
 }
 
 void Instance::announce(int32_t pin, int32_t status)
 {
-    if (library.generation() == Generation::entryPoint) {
-        announceAt(pin, status, 0, clock);
-        return;
-    }
-    sendEvent(host::ModuleEvent{static_cast<int32_t>(clock), host::eventPinStatus, status, 0,
-                                static_cast<uintptr_t>(pin)});
+    announceAt(pin, status, 0, clock);
 }
 
 void Instance::announceAt(int32_t pin, int32_t status, int32_t value, uint32_t time)
@@ -231,38 +168,53 @@ void Instance::announceAt(int32_t pin, int32_t status, int32_t value, uint32_t t
 
 void Instance::sendEvent(const host::ModuleEvent& event)
 {
-    if (!record)
-        return;
-    host::ModuleEvent copy = event;
-    if (library.generation() == Generation::factoryExport) {
-        auto* r = static_cast<host::factory::ModuleRecord*>(record);
-        r->event(r->object, &copy);
-    } else {
-        dispatch(7, 0, 0, &copy);
-    }
+    host::ModuleEvent copy = event;  // the module may not keep the host's record
+    binding->sendEvent(copy);
 }
 
 void Instance::process(int32_t offset, int32_t count)
 {
-    if (!record)
+    if (!alive())
         return;
     bufferBaseClock = clock - static_cast<uint32_t>(offset);
-    // Without a callback the module cannot announce a new routine (opcode 22): read the record.
-    if (!options.withCallback)
-        reloadProcessEntry();
-    if (library.generation() == Generation::factoryExport) {
-        factoryProcess(static_cast<host::factory::ModuleRecord*>(record)->object, offset, count);
-    } else {
-        auto* r = static_cast<host::entry::ModuleRecord*>(record);
-        r->process(r, offset, count);
-    }
+    binding->process(offset, count);
     if (count > 0)
         clock += static_cast<uint32_t>(count);
 }
 
+void Instance::runBlock(const std::vector<PinChange>& changes, int32_t count, const HoldOutputs& hold)
+{
+    const bool split = binding->hostSplitsBlocks();
+    int32_t done = 0;
+    size_t next = 0;
+    while (done < count) {
+        // Due now: where the host splits, the changes at this sample; else every change of the
+        // block, each stamped with its own sample.
+        while (next < changes.size() && (!split || changes[next].offset <= done)) {
+            const PinChange& change = changes[next++];
+            wake();
+            tell(change, clock + static_cast<uint32_t>(change.offset - done));
+        }
+        const int32_t end = next < changes.size() ? changes[next].offset : count;
+        if (asleep())
+            hold(done, end);
+        else
+            process(done, end - done);
+        done = end;
+    }
+}
+
+void Instance::tell(const PinChange& change, uint32_t time)
+{
+    if (change.isChoice)
+        binding->tellChoice(pinTable.at(static_cast<size_t>(change.pin)), change.choice, change.status, time);
+    else
+        announceAt(change.pin, change.status, 0, time);
+}
+
 int32_t Instance::answer(int32_t opcode, int32_t index, int32_t value, void* ptr)
 {
-    requestLog.push_back(HostRequest{opcode, index, value, reinterpret_cast<uintptr_t>(ptr)});
+    requestArrived(HostRequest{opcode, index, value, reinterpret_cast<uintptr_t>(ptr)});
     const bool pinInRange = index >= 0 && static_cast<size_t>(index) < pinTable.size();
     switch (static_cast<host::HostOpcode>(opcode)) {
     case host::HostOpcode::setPinStatus:
@@ -290,8 +242,7 @@ int32_t Instance::answer(int32_t opcode, int32_t index, int32_t value, void* ptr
         }
         return 0;
     case host::HostOpcode::processRoutineChanged:
-        ++routineChanges;
-        reloadProcessEntry();
+        binding->processRoutineChanged();
         return 0;
     default:
         return 0;

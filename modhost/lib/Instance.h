@@ -1,13 +1,16 @@
-// One module instance driven by the host: the host's side of every request the module makes,
-// the pin buffers, and the calls a host makes into the module.
+// One module instance driven by the host: the host's side of every request the module makes, the
+// pin buffers, the host's clock of the instance, and the calls a host makes into the module, which
+// its ModuleBinding delivers in the generation's own way.
 #pragma once
 
 #include "host/ModuleEvent.h"
 #include "host/PinDescription.h"
+#include "modhost/lib/ModuleBinding.h"
 #include "modhost/lib/ModuleLibrary.h"
 #include "modhost/lib/PinInfo.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +26,20 @@ struct HostRequest {
 };
 
 struct InstanceOptions {
-    float   sampleRate = 44100.0f;
-    int32_t blockSize = 1024;     // the largest block the host will send; pin buffers hold this many
-    bool    withCallback = true;  // false: the module is made with a null host callback
-    int32_t pinCountAnswer = -1;  // the answer to opcode 14; -1: the number of pins the module describes
-    int32_t guardFloats = 64;     // guard region before and after every pin buffer
-    uint32_t startClock = 0;      // the host's sample clock when the instance is made
+    float    sampleRate = 44100.0f;
+    int32_t  blockSize = 1024;     // the largest block the host will send; pin buffers hold this many
+    bool     withCallback = true;  // false: the module is made with a null host callback
+    int32_t  pinCountAnswer = -1;  // the answer to getPinCount; -1: the number of pins the module describes
+    uint32_t startClock = 0;       // the host's sample clock when the instance is made
+};
+
+// A change the host tells a module of, at a sample of the block it runs.
+struct PinChange {
+    int32_t offset;
+    int32_t pin;
+    int32_t status;
+    bool    isChoice;
+    int16_t choice;  // the new index of a choice pin
 };
 
 class Instance {
@@ -37,18 +48,20 @@ public:
     // pins and hands the module its pin buffers. Null with `error` set when the module refuses.
     static std::unique_ptr<Instance> create(const ModuleLibrary& library, const InstanceOptions& options,
                                             std::string& error);
-    ~Instance();  // closes the instance if it is still alive
+    virtual ~Instance();  // closes the instance if it is still alive
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    // Requests of the host to the module.
+    // Requests of the host to the module. `dispatch` takes any opcode, those outside the tables too.
     int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr, float opt = 0.0f);
-    void    open();   // opcode 0
-    void    close();  // opcode 1: the module destroys itself
-    bool    alive() const { return record != nullptr; }
+    void    open();
+    void    close();  // the module destroys itself
+    bool    alive() const { return binding->record() != nullptr; }
+    // The module type's identity, asked the way its generation is asked.
+    bool    describeModule(host::ModuleProperties& properties) { return binding->describeModule(properties); }
 
     // The module's record, as makeModule or main returned it.
-    void* moduleRecord() const { return record; }
+    void* moduleRecord() const { return binding->record(); }
     // How many instances are made and not yet closed, over the whole process.
     static size_t liveCount();
     Generation generation() const { return library.generation(); }
@@ -59,57 +72,63 @@ public:
     // The host's buffer of a signal pin (blockSize floats), or null for other pins.
     float* buffer(int32_t pin);
 
-    // Changes a pin's value. For the factory-export generation the host writes the module's variable
-    // (an enumeration index) or keeps the text (answered through opcode 16) and announces the change
-    // with a pin-status event; for the entry-point generation the value travels in a pin-update event
-    // queued at `time` (the instance's own sample clock; by default the current one).
+    // Changes a pin's value and tells the module, as of the instance's current clock: a choice's
+    // index (into the module's variable, or in the event), a text (kept, and answered through
+    // getPinText), or the status alone.
     void setEnum(int32_t pin, int16_t index, int32_t status = host::pinStatusChanged);
     void setText(int32_t pin, const std::string& text, int32_t status = host::pinStatusChanged);
-    void announce(int32_t pin, int32_t status);                           // status only
-    void announceAt(int32_t pin, int32_t status, int32_t value, uint32_t time);  // entry-point only
-
-    // Delivers an event as the host would: through the event entry (factory-export) or opcode 7
-    // (entry-point).
+    void announce(int32_t pin, int32_t status);
+    // A pin-status event with `value` at `time` of the instance's clock; a module that applies
+    // events at once takes it now.
+    void announceAt(int32_t pin, int32_t status, int32_t value, uint32_t time);
     void sendEvent(const host::ModuleEvent& event);
 
     // Calls the module's process entry for `count` samples of the pin buffers from `offset`, then
     // advances the host's clock of this instance by `count`.
     void process(int32_t offset, int32_t count);
+    // Runs a block of `count` samples with its pin changes (in sample order): each change told at
+    // its sample, which wakes the module, and every stretch processed, or while the module sleeps
+    // handed to `hold` as [from, to).
+    using HoldOutputs = std::function<void(int32_t from, int32_t to)>;
+    void runBlock(const std::vector<PinChange>& changes, int32_t count, const HoldOutputs& hold);
 
     // Host state.
     uint32_t sampleClock() const { return clock; }
     void     setSampleClock(uint32_t value) { clock = value; }
-    const std::vector<HostRequest>& requests() const { return requestLog; }
-    void     clearRequests() { requestLog.clear(); }
     int32_t  outputStatus(int32_t pin) const;  // the latest status the module reported for a pin
     bool     asleep() const { return sleeping; }
     void     wake() { sleeping = false; }
-    int32_t  processRoutineChanges() const { return routineChanges; }
-    // True while every guard region around the pin buffers holds its pattern.
-    bool     guardsIntact() const;
 
     // The host's answer to one request; public for the callback trampoline only.
     int32_t answer(int32_t opcode, int32_t index, int32_t value, void* ptr);
 
-private:
+protected:
     Instance(const ModuleLibrary& library, const InstanceOptions& options);
-    bool describePins(std::string& error);
-    void reloadProcessEntry();
+    // Makes the module's instance and hands it its buffers; false with `error` set.
+    bool start(std::string& error);
 
-    const ModuleLibrary&    library;
-    InstanceOptions         options;
-    void*                   record = nullptr;
-    host::factory::ProcessEntry factoryProcess = nullptr;  // re-read after every opcode 22
-    std::vector<PinInfo>    pinTable;
-    std::vector<std::vector<float>> buffers;           // guard + blockSize + guard floats each
-    std::vector<float>      untouchedGuard;            // what every guard region holds
-    std::vector<std::string> texts;                    // text pins' values
-    std::vector<int32_t>    statuses;                  // statuses the module reported, per pin
-    std::vector<HostRequest> requestLog;
-    uint32_t                clock = 0;
-    uint32_t                bufferBaseClock = 0;       // the clock of buffer element 0 in this call
-    bool                    sleeping = false;
-    int32_t                 routineChanges = 0;
+    // Storage for one signal pin's buffer of `floats` samples, zeroed; it lives as long as the
+    // instance. The plain host keeps nothing around it.
+    virtual float* pinStorage(int32_t pin, size_t floats);
+    // Sees every request before it is answered; the plain host keeps none.
+    virtual void requestArrived(const HostRequest&) {}
+
+    const InstanceOptions options;
+
+private:
+    bool describePins(std::string& error);
+    void tell(const PinChange& change, uint32_t time);
+
+    const ModuleLibrary&               library;
+    std::unique_ptr<ModuleBinding>     binding;
+    std::vector<PinInfo>               pinTable;
+    std::vector<float*>                buffers;   // per pin; null for pins without one
+    std::vector<std::vector<float>>    storage;   // the plain host's buffers
+    std::vector<std::string>           texts;     // text pins' values
+    std::vector<int32_t>               statuses;  // statuses the module reported, per pin
+    uint32_t                           clock = 0;
+    uint32_t                           bufferBaseClock = 0;  // the clock of buffer element 0 in this call
+    bool                               sleeping = false;
 };
 
 }  // namespace modhost

@@ -15,7 +15,6 @@ public:
 
     // Where to write: the target's name with ".partial" appended.
     const std::string& partialPath() const { return partial; }
-    const std::string& targetPath() const { return target; }
 
     // Replaces the target with the partial file; false with `error` set.
     bool commit(std::string& error);

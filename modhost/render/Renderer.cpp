@@ -7,15 +7,6 @@ namespace modhost {
 
 namespace {
 
-// A change the host tells one module of, at a sample of the current block.
-struct PinEvent {
-    int32_t offset;
-    int32_t pin;
-    int32_t status;
-    bool    isChoice;
-    int16_t choice;
-};
-
 // A signal input: its buffer, the output it copies (for a connection), and the last sample the
 // module was given.
 struct SignalInput {
@@ -44,8 +35,8 @@ struct NodeState {
     std::vector<const PinFeed*> automated;  // feeds with points in time
     std::vector<Consumer>       consumers;  // the inputs this module's outputs feed
     std::vector<int32_t>        forwarded;  // per feed: the source status the module was last told
-    std::vector<PinEvent>       pending;    // status changes of sources, told at the next block
-    std::vector<PinEvent>       events;     // this block's; its storage and pending's trade places
+    std::vector<PinChange>       pending;    // status changes of sources, told at the next block
+    std::vector<PinChange>       events;     // this block's; its storage and pending's trade places
 };
 
 class Scheduler {
@@ -149,9 +140,9 @@ private:
 
     // The events of one module in this block, by sample: its sources' status changes (told at the
     // block's first sample), then automation points, each after those of its sample already there.
-    std::vector<PinEvent>& collectEvents(NodeState& node, int32_t count)
+    std::vector<PinChange>& collectEvents(NodeState& node, int32_t count)
     {
-        std::vector<PinEvent>& events = node.events;
+        std::vector<PinChange>& events = node.events;
         events.clear();
         events.swap(node.pending);
         const int64_t first = std::max<int64_t>(now, 1);
@@ -160,11 +151,11 @@ private:
             auto point = std::lower_bound(points.begin(), points.end(), first,
                                           [](const Automation::Point& p, int64_t s) { return p.sample < s; });
             for (; point != points.end() && point->sample < now + count; ++point) {
-                const PinEvent event{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
-                                     feed->kind == PinFeed::Kind::choiceAutomation,
-                                     static_cast<int16_t>(feed->automation.valueAt(point->sample))};
+                const PinChange event{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
+                                      feed->kind == PinFeed::Kind::choiceAutomation,
+                                      static_cast<int16_t>(feed->automation.valueAt(point->sample))};
                 const auto after = std::upper_bound(events.begin(), events.end(), event.offset,
-                                                    [](int32_t offset, const PinEvent& e) { return offset < e.offset; });
+                                                    [](int32_t offset, const PinChange& e) { return offset < e.offset; });
                 events.insert(after, event);
             }
         }
@@ -181,23 +172,12 @@ private:
         return false;
     }
 
-    void tell(Instance& inst, const PinEvent& event)
-    {
-        if (event.isChoice) {
-            inst.setEnum(event.pin, event.choice, event.status);
-        } else if (inst.generation() == Generation::entryPoint) {
-            inst.announceAt(event.pin, event.status, 0, inst.sampleClock() + static_cast<uint32_t>(event.offset));
-        } else {
-            inst.announce(event.pin, event.status);
-        }
-    }
-
     // A sleeping module's outputs stay where they were: the host repeats the last sample.
-    static void holdOutputs(const NodeState& node, int32_t from, int32_t count)
+    static void holdOutputs(const NodeState& node, int32_t from, int32_t to)
     {
         for (const SignalOutput& output : node.outputs) {
             const float last = from > 0 ? output.buffer[from - 1] : output.last;
-            std::fill(output.buffer + from, output.buffer + count, last);
+            std::fill(output.buffer + from, output.buffer + to, last);
         }
     }
 
@@ -208,7 +188,7 @@ private:
         Instance& inst = *module.instance;
         for (const SignalInput& input : node.inputs)
             fillInput(input, count);
-        std::vector<PinEvent>& events = collectEvents(node, count);
+        std::vector<PinChange>& events = collectEvents(node, count);
 
         // A sleeping module wakes when an input changes; a changed connection is told as such.
         if (inst.asleep() && (!events.empty() || inputsChanged(node, count))) {
@@ -216,45 +196,17 @@ private:
             for (size_t f = 0; f < module.feeds.size(); ++f) {
                 const PinFeed& feed = module.feeds[f];
                 if (feed.kind == PinFeed::Kind::connection || feed.kind == PinFeed::Kind::signalAutomation)
-                    events.insert(events.begin(), PinEvent{0, feed.pin, host::pinStatusRunning, false, 0});
+                    events.insert(events.begin(), PinChange{0, feed.pin, host::pinStatusRunning, false, 0});
             }
         }
 
-        if (inst.generation() == Generation::entryPoint) {
-            // The module queues time-stamped events and splits the block itself.
-            if (!inst.asleep()) {
-                for (const PinEvent& event : events)
-                    tell(inst, event);
-                inst.process(0, count);
-            } else {
-                holdOutputs(node, 0, count);
-            }
-        } else {
-            // This generation applies an event at once: the host splits the block at each event.
-            int32_t done = 0;
-            size_t next = 0;
-            while (done < count) {
-                while (next < events.size() && events[next].offset <= done) {
-                    if (inst.asleep())
-                        inst.wake();
-                    tell(inst, events[next++]);
-                }
-                const int32_t end = next < events.size() ? events[next].offset : count;
-                if (inst.asleep())
-                    holdOutputs(node, done, end);
-                else
-                    inst.process(done, end - done);
-                done = end;
-            }
-        }
+        inst.runBlock(events, count, [&](int32_t from, int32_t to) { holdOutputs(node, from, to); });
 
         for (SignalInput& input : node.inputs)
             input.last = input.buffer[count - 1];
         for (SignalOutput& output : node.outputs)
             output.last = output.buffer[count - 1];
         forwardStatuses(m);
-        // The render reads the host's answers, not its log: keep the log from growing with length.
-        inst.clearRequests();
     }
 
     // Every output status a module reported reaches the inputs it feeds, once per change.
@@ -267,7 +219,7 @@ private:
             const int32_t status = inst.outputStatus(feed.sourcePin);
             if (status != node.forwarded[consumer.feed]) {
                 node.forwarded[consumer.feed] = status;
-                node.pending.push_back(PinEvent{0, feed.pin, status, false, 0});
+                node.pending.push_back(PinChange{0, feed.pin, status, false, 0});
             }
         }
     }

@@ -36,12 +36,9 @@ void RandomFeed::inputs(Subject& subject, int32_t offset, int32_t count)
 
 void RandomFeed::announce(Subject& subject, int32_t pin, int32_t count)
 {
-    if (subject.instance(0).generation() == Generation::factoryExport) {
-        subject.announce(pin, values.status());
-        return;
-    }
-    // Events take effect at their sample: the first and last of the block, one past its end (the
-    // next block's first), or anywhere between.
+    // Events take effect at their sample, where the module queues them: the first and last of the
+    // block, one past its end (the next block's first), or anywhere between. A module that
+    // applies events at once takes them now.
     const uint32_t start = subject.sampleClock();
     const uint32_t span = static_cast<uint32_t>(count > 0 ? count : 1);
     const uint32_t times[] = {start, start + span - 1, start + span,

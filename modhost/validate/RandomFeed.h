@@ -1,7 +1,6 @@
 // Random inputs for one block of a Subject, as a host with a busy patch would send them: pin values
 // constant over the block or changing every sample, random statuses, choice indices also outside
-// their lists, and for the entry-point generation events at random times within the block and at
-// its edges.
+// their lists, and status events at random times within the block and at its edges.
 #pragma once
 
 #include "modhost/validate/InputValues.h"

@@ -1,6 +1,6 @@
 // Random pin values per block and per sample (0, +-1e30, subnormals, and in the second
-// check NaN and the infinities), random statuses, choice indices also outside their lists, and for
-// the entry-point generation events at random times within and at the edges of blocks.
+// check NaN and the infinities), random statuses, choice indices also outside their lists, and
+// events at random times within and at the edges of blocks.
 #include "modhost/validate/Checks.h"
 #include "modhost/validate/RandomFeed.h"
 

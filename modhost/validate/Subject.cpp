@@ -40,7 +40,7 @@ std::unique_ptr<Subject> Subject::create(const ModuleLibrary& library, const Ins
     std::unique_ptr<Subject> subject(new Subject(options, label, faults));
     for (int32_t i = 0; i < 2; ++i) {
         std::string error;
-        std::unique_ptr<Instance> instance = Instance::create(library, options, error);
+        std::unique_ptr<ProbedInstance> instance = ProbedInstance::create(library, options, error);
         if (!instance) {
             faults.add(label + ": " + error);
             return nullptr;
@@ -168,7 +168,7 @@ void Subject::afterCall(const char* call, int64_t first, int64_t second)
     lastArguments[0] = first;
     lastArguments[1] = second;
     for (size_t which = 0; which < twins.size(); ++which) {
-        Instance& twin = *twins[which];
+        ProbedInstance& twin = *twins[which];
         if (!twin.guardsIntact())
             faults.addDescribed([&] { return where() + ": a guard region around a pin buffer was overwritten"; });
         for (const HostRequest& request : twin.requests()) {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "host/ModuleEvent.h"
-#include "modhost/lib/Instance.h"
+#include "modhost/validate/ProbedInstance.h"
 #include "modhost/validate/Validation.h"
 
 #include <memory>
@@ -27,7 +27,6 @@ public:
     int32_t  blockSize() const { return options.blockSize; }
     uint32_t sampleClock() const { return twins[0]->sampleClock(); }
     bool     alive() const { return twins[0]->alive(); }
-    Instance& instance(int32_t which) { return *twins[which]; }
 
     // Pins by kind, in pin order.
     const std::vector<int32_t>& signalInputs() const { return inputPins; }
@@ -52,8 +51,6 @@ public:
     void sendEvent(const host::ModuleEvent& event);
     void process(int32_t offset, int32_t count);
 
-    int64_t calls() const { return callCount; }
-
 private:
     Subject(const InstanceOptions& options, const std::string& label, Faults& faults);
     // The checks after a call; the call is described only when a fault names it.
@@ -65,7 +62,7 @@ private:
     InstanceOptions                        options;
     std::string                            label;
     Faults&                                faults;
-    std::vector<std::unique_ptr<Instance>> twins;
+    std::vector<std::unique_ptr<ProbedInstance>> twins;
     std::vector<int32_t>                   inputPins;
     std::vector<int32_t>                   outputPins;
     std::vector<int32_t>                   choicePins;

@@ -50,7 +50,6 @@ void Validation::report(const std::string& check, const Faults& faults)
         out << "PASS " << check << '\n';
     } else {
         ++failedChecks;
-        failedNames.push_back(check);
         out << "FAIL " << check << ": " << faults.summary() << '\n';
     }
     out.flush();

@@ -33,7 +33,6 @@ public:
     int64_t size() const { return count; }
     // The kept faults joined for one report line, with the number of further ones.
     std::string summary() const;
-    const std::vector<std::string>& kept() const { return first; }
 
 private:
     static constexpr size_t keptFaults = 3;
@@ -63,8 +62,6 @@ public:
 
     int32_t passed() const { return passedChecks; }
     int32_t failed() const { return failedChecks; }
-    // Names of the failed checks, in the order they ran.
-    const std::vector<std::string>& failures() const { return failedNames; }
 
 private:
     const ModuleLibrary&     moduleLibrary;
@@ -72,7 +69,6 @@ private:
     std::ostream&            out;
     int32_t                  passedChecks = 0;
     int32_t                  failedChecks = 0;
-    std::vector<std::string> failedNames;
 };
 
 }  // namespace modhost::validate

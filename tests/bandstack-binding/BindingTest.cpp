@@ -5,7 +5,7 @@
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
 #include "host/ModuleProperties.h"
-#include "modhost/lib/Instance.h"
+#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 using host::HostOpcode;
 using host::entry::DispatcherOpcode;
 using host::entry::ModuleRecord;
-using modhost::Instance;
+using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
 using modhost::ModuleLibrary;
 
@@ -57,11 +57,11 @@ protected:
     static void TearDownTestSuite() { delete library; }
 
     // An opened instance whose host clock starts at `startClock`, with the request log cleared.
-    static std::unique_ptr<Instance> opened(uint32_t startClock, InstanceOptions options = {})
+    static std::unique_ptr<ProbedInstance> opened(uint32_t startClock, InstanceOptions options = {})
     {
         options.startClock = startClock;
         std::string error;
-        auto instance = Instance::create(*library, options, error);
+        auto instance = ProbedInstance::create(*library, options, error);
         EXPECT_TRUE(instance) << error;
         if (!instance)
             return nullptr;
@@ -70,7 +70,7 @@ protected:
         return instance;
     }
 
-    static probe::State state(Instance& instance)
+    static probe::State state(ProbedInstance& instance)
     {
         probe::State s;
         std::memset(&s, 0, sizeof s);
@@ -78,19 +78,19 @@ protected:
         return s;
     }
 
-    static int32_t command(Instance& instance, probe::Command& c)
+    static int32_t command(ProbedInstance& instance, probe::Command& c)
     {
         return instance.dispatch(opcode(DispatcherOpcode::queryOpcode5), 0, 0, &c);
     }
 
-    static bool schedule(Instance& instance, probe::CommandKind kind, uint32_t clock)
+    static bool schedule(ProbedInstance& instance, probe::CommandKind kind, uint32_t clock)
     {
         probe::Command c{kind, 0, clock, 0, 0, 0, 0.0f};
         return command(instance, c) == 1;
     }
 
     // What the probe reported, in order, as readable lines.
-    static Trace trace(const Instance& instance)
+    static Trace trace(const ProbedInstance& instance)
     {
         Trace lines;
         for (const modhost::HostRequest& r : instance.requests()) {
@@ -119,7 +119,7 @@ protected:
         return lines;
     }
 
-    static std::vector<modhost::HostRequest> requestsWith(const Instance& instance, HostOpcode wanted)
+    static std::vector<modhost::HostRequest> requestsWith(const ProbedInstance& instance, HostOpcode wanted)
     {
         std::vector<modhost::HostRequest> found;
         for (const modhost::HostRequest& r : instance.requests())
@@ -242,7 +242,7 @@ TEST_F(Binding, OpenReadsTheClockAndBuildsOnePlugPerPin)
 TEST_F(Binding, AModuleWithoutPinsGetsNoPlugsAndIgnoresPinUpdates)
 {
     std::string error;
-    auto instance = Instance::create(*library, InstanceOptions{44100.0f, 64, true, -1, 64, 900}, error);
+    auto instance = ProbedInstance::create(*library, InstanceOptions{44100.0f, 64, true, -1, 900}, error);
     ASSERT_TRUE(instance) << error;
     schedule(*instance, probe::commandDescribeNoPins, 0);
     instance->open();
@@ -258,7 +258,7 @@ TEST_F(Binding, AModuleWithoutPinsGetsNoPlugsAndIgnoresPinUpdates)
 
 TEST_F(Binding, ANullCallbackMakesEveryRequestAnswerZero)
 {
-    auto instance = opened(3000, InstanceOptions{44100.0f, 1024, false, -1, 64, 0});
+    auto instance = opened(3000, InstanceOptions{44100.0f, 1024, false, -1, 0});
     ASSERT_TRUE(instance);
     EXPECT_EQ(state(*instance).sampleClock, 0u);
     instance->sendEvent(dataEvent(5, 1));
@@ -386,7 +386,7 @@ TEST_F(Binding, ClockTimesWrapModulo2To32)
 // pin buffers.
 TEST_F(Binding, ALateEventIsHandledAtTheStartOfItsBlock)
 {
-    auto instance = opened(1000, InstanceOptions{44100.0f, 64, true, -1, 64, 0});
+    auto instance = opened(1000, InstanceOptions{44100.0f, 64, true, -1, 0});
     ASSERT_TRUE(instance);
     instance->sendEvent(dataEvent(1010, 2));
     instance->sendEvent(dataEvent(995, 1));
@@ -513,7 +513,7 @@ TEST_F(Binding, Status1IsVisibleOnlyWhileTheModuleIsTold)
 TEST_F(Binding, UpdatesOfPinsWithoutAPlugAreIgnored)
 {
     std::string error;
-    auto instance = Instance::create(*library, InstanceOptions{}, error);
+    auto instance = ProbedInstance::create(*library, InstanceOptions{}, error);
     ASSERT_TRUE(instance) << error;
     // Before open there are no plugs at all.
     instance->sendEvent(pinUpdate(0, probe::pinChoice, 2, 1));
@@ -531,7 +531,7 @@ TEST_F(Binding, UpdatesOfPinsWithoutAPlugAreIgnored)
 
 TEST_F(Binding, PlugsAskTheHostForTheirPin)
 {
-    auto instance = opened(1000, InstanceOptions{44100.0f, 64, true, -1, 64, 0});
+    auto instance = opened(1000, InstanceOptions{44100.0f, 64, true, -1, 0});
     ASSERT_TRUE(instance);
 
     probe::Command status{probe::commandReportStatus, probe::pinSignalOut, 1234, 2, 0, -1, 0.0f};
@@ -560,7 +560,7 @@ TEST_F(Binding, PlugsAskTheHostForTheirPin)
 
 TEST_F(Binding, CurrentSampleReadsTheBufferAtTheModulesClock)
 {
-    auto instance = opened(1000, InstanceOptions{44100.0f, 64, true, -1, 64, 0});
+    auto instance = opened(1000, InstanceOptions{44100.0f, 64, true, -1, 0});
     ASSERT_TRUE(instance);
     float* in = instance->buffer(probe::pinSignalIn);
     for (int32_t n = 0; n < 64; ++n)

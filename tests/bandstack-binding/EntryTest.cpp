@@ -2,7 +2,7 @@
 // instances made, driven and closed through the host library.
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
-#include "modhost/lib/Instance.h"
+#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using host::entry::DispatcherOpcode;
 using host::entry::ModuleRecord;
-using modhost::Instance;
+using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
 using modhost::ModuleLibrary;
 
@@ -36,13 +36,13 @@ protected:
     }
     static void TearDownTestSuite() { delete library; }
 
-    static std::unique_ptr<Instance> opened(uint32_t startClock)
+    static std::unique_ptr<ProbedInstance> opened(uint32_t startClock)
     {
         InstanceOptions options;
         options.blockSize = 64;
         options.startClock = startClock;
         std::string error;
-        auto instance = Instance::create(*library, options, error);
+        auto instance = ProbedInstance::create(*library, options, error);
         EXPECT_TRUE(instance) << error;
         if (instance)
             instance->open();
@@ -95,7 +95,7 @@ TEST_F(BandstackEntry, MainHandsOverAFreshRecordThatCloseDestroysUnopened)
 TEST_F(BandstackEntry, DescribesSeventeenPins)
 {
     std::string error;
-    auto instance = Instance::create(*library, InstanceOptions{}, error);
+    auto instance = ProbedInstance::create(*library, InstanceOptions{}, error);
     ASSERT_TRUE(instance) << error;
     EXPECT_EQ(instance->pins().size(), 17u);
     host::PinDescription description{};

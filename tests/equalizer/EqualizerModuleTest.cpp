@@ -3,7 +3,7 @@
 #include "bandstack/SectionChain.h"
 #include "host/EntryPointAbi.h"
 #include "host/HostCallback.h"
-#include "modhost/lib/Instance.h"
+#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleDescription.h"
 #include "modhost/lib/ModuleLibrary.h"
 
@@ -81,14 +81,14 @@ protected:
         ASSERT_EQ(library.generation(), modhost::Generation::entryPoint);
     }
 
-    std::unique_ptr<modhost::Instance> makeOpened(float rate = 44100.0f)
+    std::unique_ptr<modhost::validate::ProbedInstance> makeOpened(float rate = 44100.0f)
     {
         std::string error;
         modhost::InstanceOptions options;
         options.sampleRate = rate;
         options.blockSize = blockSize;
         options.startClock = 5000;
-        auto instance = modhost::Instance::create(library, options, error);
+        auto instance = modhost::validate::ProbedInstance::create(library, options, error);
         EXPECT_NE(instance, nullptr) << error;
         if (instance)
             instance->open();
@@ -96,13 +96,13 @@ protected:
     }
 
     // Sets a control pin's whole buffer to one value.
-    static void setPin(modhost::Instance& eq, int32_t pin, float value)
+    static void setPin(modhost::validate::ProbedInstance& eq, int32_t pin, float value)
     {
         std::fill(eq.buffer(pin), eq.buffer(pin) + blockSize, value);
     }
 
     // Fills the input with noise, processes one block and checks the output against the model.
-    void expectBlockMatches(modhost::Instance& eq, Model& model, const char* what)
+    void expectBlockMatches(modhost::validate::ProbedInstance& eq, Model& model, const char* what)
     {
         std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
         for (int32_t i = 0; i < blockSize; ++i)
@@ -566,7 +566,7 @@ TEST_F(Equalizer, WithoutAUsableRateOrBeforeOpenTheInputPassesThrough)
             modhost::InstanceOptions options;
             options.sampleRate = rate;
             options.blockSize = blockSize;
-            auto eq = modhost::Instance::create(library, options, error);
+            auto eq = modhost::validate::ProbedInstance::create(library, options, error);
             ASSERT_NE(eq, nullptr) << error;
             if (opened)
                 eq->open();

@@ -26,7 +26,7 @@ Player::Player(const modhost::ModuleLibrary& library, bool repeat, modhost::Inst
     : blockSize(options.blockSize)
 {
     std::string error;
-    instance = modhost::Instance::create(library, options, error);
+    instance = modhost::validate::ProbedInstance::create(library, options, error);
     if (!instance) {
         ADD_FAILURE() << error;
         std::abort();

@@ -2,7 +2,7 @@
 // fed with input values per sample, its four outputs collected.
 #pragma once
 
-#include "modhost/lib/Instance.h"
+#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
 #include <cstdint>
@@ -59,7 +59,7 @@ public:
     explicit Player(const modhost::ModuleLibrary& library = tapedeckLibrary(), bool repeat = false,
                     modhost::InstanceOptions options = {});
 
-    modhost::Instance& host() { return *instance; }
+    modhost::validate::ProbedInstance& host() { return *instance; }
     // A new file name or setting arrives as a single change (status 1).
     void load(const std::string& path) { instance->setText(fileNamePin, path, 1); }
     void set(int32_t pin, int16_t value) { instance->setEnum(pin, value, 1); }
@@ -70,7 +70,7 @@ public:
     std::vector<Outputs> run(int32_t count, const Inputs& inputs = {}, int32_t block = 0);
 
 private:
-    std::unique_ptr<modhost::Instance> instance;
+    std::unique_ptr<modhost::validate::ProbedInstance> instance;
     int32_t blockSize;
 };
 

@@ -169,7 +169,7 @@ TEST_P(Identity, MatchesTheModelBitForBit)
     options.blockSize = blockSize;
     const bool repeatAtStart = session.seed % 2 == 1;
     Player player(tapedeckLibrary(), repeatAtStart, options);
-    modhost::Instance& host = player.host();
+    modhost::validate::ProbedInstance& host = player.host();
     ReferencePlayer model(hostRate, blockSize);
     model.pinEvent(repeatPin, 1, repeatAtStart ? 1 : 0);
     model.pinEvent(gatePin, 2);
@@ -298,7 +298,7 @@ TEST_P(Overlaid, OutputsLaidOverInputsMatchTheModel)
     options.sampleRate = hostRate;
     options.blockSize = blockSize;
     Player player(tapedeckLibrary(), overlay.repeat, options);
-    modhost::Instance& host = player.host();
+    modhost::validate::ProbedInstance& host = player.host();
     ReferencePlayer model(hostRate, blockSize);
     model.pinEvent(repeatPin, 1, overlay.repeat ? 1 : 0);
     model.pinEvent(gatePin, 2);

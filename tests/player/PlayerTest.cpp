@@ -442,7 +442,7 @@ TEST(Status, EveryInputChangeReportsTheOutputsRunning)
 {
     TempWave file(rampWave(100));
     Player player;
-    modhost::Instance& host = player.host();
+    modhost::validate::ProbedInstance& host = player.host();
     host.setSampleClock(123456);
     host.clearRequests();
     host.announce(pitchPin, 2);
@@ -462,7 +462,7 @@ TEST(Status, StaticInputsSleepAfterBlockSizePlusThousandSilentSamples)
     modhost::InstanceOptions options;
     options.blockSize = 256;
     Player player(tapedeckLibrary(), false, options);
-    modhost::Instance& host = player.host();
+    modhost::validate::ProbedInstance& host = player.host();
     host.announce(gatePin, 0);  // every input static
     for (int32_t pin = outLPin; pin <= playLengthPin; ++pin)
         EXPECT_EQ(host.outputStatus(pin), 2);
@@ -499,7 +499,7 @@ TEST(Status, LongSilenceWhilePlayingSwitchesToTheStaticRoutine)
     TempWave file(rampWave(100));
     Player player;
     player.load(file.path());
-    modhost::Instance& host = player.host();
+    modhost::validate::ProbedInstance& host = player.host();
     const int32_t changes = host.processRoutineChanges();
     player.run(100 + 1024);
     EXPECT_EQ(host.processRoutineChanges(), changes) << "1024 silent samples are not yet too many";
@@ -559,7 +559,7 @@ TEST(Instances, FewerPlugsThanPinsAreNeverAddressed)
         modhost::InstanceOptions options;
         options.pinCountAnswer = pins;
         std::string error;
-        auto host = modhost::Instance::create(tapedeckLibrary(), options, error);
+        auto host = modhost::validate::ProbedInstance::create(tapedeckLibrary(), options, error);
         ASSERT_TRUE(host) << error;
         host->announce(gatePin, 2);  // before open: no plugs yet
         host->open();

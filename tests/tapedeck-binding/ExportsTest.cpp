@@ -2,7 +2,7 @@
 // pin table, and instances made and closed through the host library.
 #include "host/FactoryExportAbi.h"
 #include "host/ModuleProperties.h"
-#include "modhost/lib/Instance.h"
+#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using host::factory::DispatcherOpcode;
 using host::factory::ModuleRecord;
-using modhost::Instance;
+using modhost::validate::ProbedInstance;
 using modhost::ModuleLibrary;
 
 constexpr int32_t opcode(DispatcherOpcode o)
@@ -181,8 +181,8 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
 TEST_F(TapedeckExports, TwoInstancesAreIndependent)
 {
     std::string error;
-    auto first = Instance::create(*library, {}, error);
-    auto second = Instance::create(*library, {}, error);
+    auto first = ProbedInstance::create(*library, {}, error);
+    auto second = ProbedInstance::create(*library, {}, error);
     ASSERT_TRUE(first && second) << error;
     auto* a = static_cast<ModuleRecord*>(first->moduleRecord());
     auto* b = static_cast<ModuleRecord*>(second->moduleRecord());
@@ -201,7 +201,7 @@ TEST_F(TapedeckExports, TwoInstancesAreIndependent)
 TEST_F(TapedeckExports, CloseOfANeverOpenedInstanceAsksNothing)
 {
     std::string error;
-    auto instance = Instance::create(*library, {}, error);
+    auto instance = ProbedInstance::create(*library, {}, error);
     ASSERT_TRUE(instance) << error;
     instance->clearRequests();
     EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::close)), 1);
@@ -211,7 +211,7 @@ TEST_F(TapedeckExports, CloseOfANeverOpenedInstanceAsksNothing)
 TEST_F(TapedeckExports, UnknownAndNegativeOpcodesAnswerZero)
 {
     std::string error;
-    auto instance = Instance::create(*library, {}, error);
+    auto instance = ProbedInstance::create(*library, {}, error);
     for (int32_t unknown : {4, 5, 7, 9, 10, 11, 14, 200, -1, INT32_MIN})
         EXPECT_EQ(instance->dispatch(unknown), 0) << unknown;
 }

@@ -1,0 +1,32 @@
+// The entry-point generation: made by main, named through its dispatcher, events queued by their
+// time through the dispatcher, and blocks split at those times by the module itself.
+#pragma once
+
+#include "modhost/lib/ModuleBinding.h"
+
+namespace modhost {
+
+class EntryPointBinding : public ModuleBinding {
+public:
+    explicit EntryPointBinding(const ModuleLibrary& library) : library(library) {}
+
+    bool    make(host::HostCallback callback) override;
+    int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;
+    void    open() override;
+    void    close() override;
+    void    setSampleRate(float rate) override;
+    void    setBlockSize(int32_t samples) override;
+    bool    describePin(int32_t pin, host::PinDescription& description) override;
+    bool    describeModule(host::ModuleProperties& properties) override;
+    void    sendEvent(host::ModuleEvent& event) override;
+    void    tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
+    void    process(int32_t offset, int32_t count) override;
+    bool    hostSplitsBlocks() const override { return false; }
+
+private:
+    host::entry::ModuleRecord* typed() const { return static_cast<host::entry::ModuleRecord*>(moduleRecord); }
+
+    const ModuleLibrary& library;
+};
+
+}  // namespace modhost

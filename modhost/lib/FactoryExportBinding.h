@@ -1,0 +1,35 @@
+// The factory-export generation: made by makeModule, named by getModuleProperties, events applied
+// at once through the record's event entry, and a process routine the module may swap.
+#pragma once
+
+#include "modhost/lib/ModuleBinding.h"
+
+namespace modhost {
+
+class FactoryExportBinding : public ModuleBinding {
+public:
+    explicit FactoryExportBinding(const ModuleLibrary& library) : library(library) {}
+
+    bool    make(host::HostCallback callback) override;
+    int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;
+    void    open() override;
+    void    close() override;
+    void    setSampleRate(float rate) override;
+    void    setBlockSize(int32_t samples) override;
+    bool    describePin(int32_t pin, host::PinDescription& description) override;
+    bool    describeModule(host::ModuleProperties& properties) override;
+    void    sendEvent(host::ModuleEvent& event) override;
+    void    tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
+    void    process(int32_t offset, int32_t count) override;
+    void    processRoutineChanged() override;
+    bool    hostSplitsBlocks() const override { return true; }
+
+private:
+    host::factory::ModuleRecord* typed() const { return static_cast<host::factory::ModuleRecord*>(moduleRecord); }
+
+    const ModuleLibrary&   library;
+    host::factory::ProcessEntry processEntry = nullptr;  // read again after every processRoutineChanged
+    bool                   withCallback = true;     // without one the module cannot announce a new routine
+};
+
+}  // namespace modhost

@@ -1,0 +1,59 @@
+// The host's side of one module generation: how an instance is made, how its dispatcher, event and
+// process entries are called, and whether the host or the module splits a block at pin changes.
+// An Instance holds one binding; the renderer and the validator never ask which generation it is.
+#pragma once
+
+#include "host/HostCallback.h"
+#include "host/ModuleEvent.h"
+#include "host/ModuleProperties.h"
+#include "host/PinDescription.h"
+#include "modhost/lib/ModuleLibrary.h"
+#include "modhost/lib/PinInfo.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace modhost {
+
+class ModuleBinding {
+public:
+    // The binding of `library`'s generation, for one instance.
+    static std::unique_ptr<ModuleBinding> create(const ModuleLibrary& library);
+    virtual ~ModuleBinding() = default;
+
+    // Makes the instance through the library's export; false when the library makes none.
+    virtual bool make(host::HostCallback callback) = 0;
+    // The record the module handed over: null before `make` and once the module destroyed itself.
+    void* record() const { return moduleRecord; }
+
+    // The dispatcher with any opcode, those outside the table too. After the generation's close
+    // opcode the record is gone and `record()` is null.
+    virtual int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) = 0;
+    // What every host asks, by the generation's own opcodes.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual void setSampleRate(float rate) = 0;
+    virtual void setBlockSize(int32_t samples) = 0;
+    virtual bool describePin(int32_t pin, host::PinDescription& description) = 0;
+    // The module type's identity, through the library's export or through the dispatcher.
+    virtual bool describeModule(host::ModuleProperties& properties) = 0;
+
+    // Delivers an event: through the record's event entry, or queued through the dispatcher.
+    virtual void sendEvent(host::ModuleEvent& event) = 0;
+    // Tells a choice pin's new index as of `time`: written into the module's variable before a
+    // status event, or carried in a pin-update event.
+    virtual void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) = 0;
+    // Calls the process entry for `count` samples of the pin buffers from `offset`.
+    virtual void process(int32_t offset, int32_t count) = 0;
+    // The module announced a new process routine (host opcode 22).
+    virtual void processRoutineChanged() {}
+
+    // True when the module applies a change the moment it is told, so that the host splits a block
+    // at every change; false when the module queues changes by their time and splits it itself.
+    virtual bool hostSplitsBlocks() const = 0;
+
+protected:
+    void* moduleRecord = nullptr;
+};
+
+}  // namespace modhost
