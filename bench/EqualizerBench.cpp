@@ -6,6 +6,7 @@
 // (reading and writing the samples), over the whole signal, once per iteration.
 #include "bandstack/SectionChain.h"
 #include "bench/EqualizerBands.h"
+#include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
@@ -61,17 +62,15 @@ void reportRate(benchmark::State& state)
 void EqualizerModule(benchmark::State& state)
 {
     modhost::ModuleLibrary library;
-    std::string error;
-    if (!library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR), error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     modhost::InstanceOptions options;
     options.sampleRate = rate;
     options.blockSize = block;
-    auto eq = modhost::Instance::create(library, options, error);
-    if (!eq) {
-        state.SkipWithError(error.c_str());
+    std::unique_ptr<modhost::Instance> eq;
+    try {
+        library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR));
+        eq = modhost::Instance::create(library, options);
+    } catch (const modhost::Error& e) {
+        state.SkipWithError(e.what());
         return;
     }
     eq->open();

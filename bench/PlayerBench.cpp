@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
 
@@ -60,9 +61,10 @@ const modhost::ModuleLibrary* tapedeck()
     static modhost::ModuleLibrary library;
     static bool loaded = false;
     if (!loaded) {
-        std::string error;
-        if (!library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR), error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        try {
+            library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
+        } catch (const modhost::Error& e) {
+            std::fprintf(stderr, "%s\n", e.what());
             return nullptr;
         }
         loaded = true;
@@ -83,10 +85,11 @@ void playerStream(benchmark::State& state)
     }
     modhost::InstanceOptions options;
     options.blockSize = block;
-    std::string error;
-    auto instance = modhost::Instance::create(*library, options, error);
-    if (!instance) {
-        state.SkipWithError(error.c_str());
+    std::unique_ptr<modhost::Instance> instance;
+    try {
+        instance = modhost::Instance::create(*library, options);
+    } catch (const modhost::Error& e) {
+        state.SkipWithError(e.what());
         return;
     }
     instance->open();

@@ -2,6 +2,7 @@
 
 #include "bandstack/SectionChain.h"
 #include "bench/EqualizerBands.h"
+#include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
 #include "tapedeck/WaveFile.h"
@@ -47,10 +48,28 @@ const modhost::ModuleLibrary* library(const std::string& name, const std::string
         if (entry.first == name)
             return entry.second.get();
     auto fresh = std::make_unique<modhost::ModuleLibrary>();
-    if (!fresh->load(modhost::moduleLibraryPath(name, moduleDir), error))
+    try {
+        fresh->load(modhost::moduleLibraryPath(name, moduleDir));
+    } catch (const modhost::Error& e) {
+        error = e.what();
         return nullptr;
+    }
     loaded.emplace_back(name, std::move(fresh));
     return loaded.back().second.get();
+}
+
+// An opened instance, or null with `error` set: a workload reports its faults as text.
+std::shared_ptr<modhost::Instance> opened(const modhost::ModuleLibrary& library, const modhost::InstanceOptions& options,
+                                          std::string& error)
+{
+    try {
+        std::shared_ptr<modhost::Instance> instance = modhost::Instance::create(library, options);
+        instance->open();
+        return instance;
+    } catch (const modhost::Error& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -65,10 +84,9 @@ Workload equalizerWorkload(const std::string& moduleDir, const std::string& sign
     modhost::InstanceOptions options;
     options.sampleRate = rate;
     options.blockSize = block;
-    std::shared_ptr<modhost::Instance> eq = modhost::Instance::create(*bandstack, options, work.error);
+    std::shared_ptr<modhost::Instance> eq = opened(*bandstack, options, work.error);
     if (!eq)
         return work;
-    eq->open();
     benchbands::setBandPins(*eq, block);
     work.pass = [eq, signal] {
         float* const in = eq->buffer(0);
@@ -157,10 +175,9 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
     modhost::InstanceOptions options;
     options.sampleRate = rate;
     options.blockSize = block;
-    std::shared_ptr<modhost::Instance> player = modhost::Instance::create(*tapedeck, options, work.error);
+    std::shared_ptr<modhost::Instance> player = opened(*tapedeck, options, work.error);
     if (!player)
         return work;
-    player->open();
     player->setEnum(repeat, 0);
     player->setEnum(direction, reverse ? 1 : 0);
     player->setText(file, waveFile);

@@ -4,6 +4,16 @@
 
 namespace modhost {
 
+int exitStatus(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::badInput: return exitBadInput;
+    case ErrorKind::library: return exitNoLibrary;
+    case ErrorKind::output: return exitFailure;
+    }
+    return exitFailure;
+}
+
 int fatal(int status, const char* format, ...)
 {
     std::va_list args;
@@ -13,6 +23,13 @@ int fatal(int status, const char* format, ...)
     std::fputc('\n', stderr);
     va_end(args);
     return status;
+}
+
+int fatal(const Error& error, const std::string& file)
+{
+    if (file.empty())
+        return fatal(exitStatus(error.kind()), "%s", error.what());
+    return fatal(exitStatus(error.kind()), "%s: %s", file.c_str(), error.what());
 }
 
 }  // namespace modhost

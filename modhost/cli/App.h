@@ -1,5 +1,8 @@
-// What every modhost command shares: its name for messages, and how it ends on failure.
+// What every modhost command shares: where the module libraries are, the status the run ends
+// with, and how a command ends on failure. The only place that turns a fault into an exit status.
 #pragma once
+
+#include "modhost/lib/Error.h"
 
 #include <cstdarg>
 #include <string>
@@ -14,7 +17,17 @@ enum ExitStatus : int {
     exitNoLibrary = 3,   // a module library could not be loaded or made no instance
 };
 
+struct App {
+    std::string moduleFolder;     // holds "tapedeck" and "bandstack": the program's own folder
+    int         status = exitOk;  // set by the command that runs
+};
+
+// The exit status of a fault of this kind.
+int exitStatus(ErrorKind kind);
+
 // Prints "modhost: <message>" to stderr and returns `status`, for `return fatal(...)`.
 int fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for a fault, with its kind's status; "modhost: <file>: <message>" when a file is named.
+int fatal(const Error& error, const std::string& file = "");
 
 }  // namespace modhost

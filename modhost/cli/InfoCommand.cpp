@@ -112,12 +112,13 @@ void printMarkdown(const ModuleDescription& module)
 int runInfo(const InfoOptions& options)
 {
     ModuleLibrary library;
-    std::string error;
-    if (!library.load(options.library, error))
-        return fatal(exitNoLibrary, "%s", error.c_str());
     ModuleDescription module;
-    if (!describeModule(library, module, error))
-        return fatal(exitNoLibrary, "%s", error.c_str());
+    try {
+        library.load(options.library);
+        module = describeModule(library);
+    } catch (const Error& e) {
+        return fatal(e);
+    }
 
     if (options.format == "markdown") {
         printMarkdown(module);
@@ -148,10 +149,10 @@ int runInfo(const InfoOptions& options)
 
 }  // namespace
 
-void addInfoCommand(CLI::App& app, int& status)
+void addInfoCommand(CLI::App& cli, App& app)
 {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* info = app.add_subcommand("info", "Describe a module library: its identity and its pins");
+    CLI::App* info = cli.add_subcommand("info", "Describe a module library: its identity and its pins");
     info->footer("Examples:\n  modhost info build/linux/bin/tapedeck.so --about\n"
                  "  modhost info build/linux/bin/bandstack.so --format markdown > pins.md");
     info->add_option("library", options->library, "Path of the module library (.so or .dll)")->required();
@@ -161,7 +162,7 @@ void addInfoCommand(CLI::App& app, int& status)
                      "pin does, as the user guides show it")
         ->check(CLI::IsMember({"text", "markdown"}))
         ->capture_default_str();
-    info->callback([options, &status] { status = runInfo(*options); });
+    info->callback([options, &app] { app.status = runInfo(*options); });
 }
 
 }  // namespace modhost

@@ -3,7 +3,6 @@
 #include "modhost/cli/App.h"
 #include "modhost/render/LevelMeter.h"
 #include "modhost/render/PatchBinding.h"
-#include "modhost/render/PatchError.h"
 #include "modhost/render/PatchFile.h"
 #include "modhost/render/PendingFile.h"
 #include "modhost/render/ProgressBar.h"
@@ -86,8 +85,8 @@ int runRender(const std::string& patchPath, const std::string& outputPath, const
     BoundPatch patch;
     try {
         patch = bindPatch(loadPatchFile(patchPath), moduleFolder);
-    } catch (const PatchError& e) {
-        return fatal(e.status(), "%s", e.what());
+    } catch (const Error& e) {
+        return fatal(e);
     }
     const std::string target = !outputPath.empty()         ? outputPath
                              : !patch.outputPath.empty() ? patch.outputPath
@@ -96,31 +95,41 @@ int runRender(const std::string& patchPath, const std::string& outputPath, const
     // 2. Open the output under a temporary name.
     PendingFile file(target);
     std::unique_ptr<WaveWriter> writer = makeWaveWriter();
-    std::string error;
-    if (!writer->open(file.partialPath(), static_cast<int32_t>(patch.channels.size()),
-                      static_cast<int32_t>(std::lround(patch.sampleRate)), patch.format, error))
-        return fatal(exitFailure, "%s", error.c_str());
+    try {
+        writer->open(file.partialPath(), static_cast<int32_t>(patch.channels.size()),
+                     static_cast<int32_t>(std::lround(patch.sampleRate)), patch.format);
+    } catch (const Error& e) {
+        return fatal(e);
+    }
 
     // 3. Render, block by block, into the file.
     LevelMeter meter(patch.channels.size());
     ProgressBar progress(patch.frames, patch.sampleRate,
                          platform::standardErrorIsTerminal() && patch.frames > patch.sampleRate);
     const auto started = std::chrono::steady_clock::now();
-    const RenderResult result = render(
-        patch,
-        [&](const float* samples, int32_t frames) {
-            meter.add(samples, frames);
-            return writer->write(samples, frames, error);
-        },
-        [&](int64_t done) { progress.update(done); });
+    RenderResult result;
+    try {
+        result = render(
+            patch,
+            [&](const float* samples, int32_t frames) {
+                meter.add(samples, frames);
+                writer->write(samples, frames);
+            },
+            [&](int64_t done) { progress.update(done); });
+    } catch (const Error& e) {
+        progress.finish();
+        return fatal(e, target);
+    }
     const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.finish();
-    if (result.sinkFailed)
-        return fatal(exitFailure, "%s: %s", target.c_str(), error.c_str());
 
     // 4. Complete the file, put it in place and tell what it holds.
-    if (!writer->close(error) || !file.commit(error))
-        return fatal(exitFailure, "%s: %s", target.c_str(), error.c_str());
+    try {
+        writer->close();
+        file.commit();
+    } catch (const Error& e) {
+        return fatal(e, target);
+    }
     if (result.reachedLimit)
         std::fprintf(stderr, "modhost: %s: stopped after %.0f s, before every module went quiet\n",
                      patchPath.c_str(), static_cast<double>(result.frames) / patch.sampleRate);
@@ -128,18 +137,16 @@ int runRender(const std::string& patchPath, const std::string& outputPath, const
     return exitOk;
 }
 
-void addRenderCommand(CLI::App& app, int& status, const std::string& moduleFolder)
+void addRenderCommand(CLI::App& cli, App& app)
 {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* render = app.add_subcommand("render", "Run a patch offline and write a WAVE file");
+    CLI::App* render = cli.add_subcommand("render", "Run a patch offline and write a WAVE file");
     render->footer(renderHelp);
     render->add_option("patch", options->patch, "Patch file (TOML); relative names in it are taken from its folder")
         ->required();
     render->add_option("-o,--output", options->output,
                        "WAVE file to write (default: [output] file of the patch, else the patch's name with .wav)");
-    render->callback([options, &status, moduleFolder] {
-        status = runRender(options->patch, options->output, moduleFolder);
-    });
+    render->callback([options, &app] { app.status = runRender(options->patch, options->output, app.moduleFolder); });
 }
 
 }  // namespace modhost

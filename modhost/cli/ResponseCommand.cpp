@@ -36,7 +36,7 @@ PinSetting settingFrom(const std::string& argument)
 {
     const size_t equals = argument.find('=');
     if (equals == std::string::npos || equals == 0)
-        throw PatchError(commandLine, 0, argument, "a setting is PIN=VALUE, such as \"Mid Gain=12\"");
+        throw patchError(commandLine, 0, argument, "a setting is PIN=VALUE, such as \"Mid Gain=12\"");
     PinSetting setting;
     setting.pin = argument.substr(0, equals);
     const std::string value = argument.substr(equals + 1);
@@ -50,6 +50,16 @@ PinSetting settingFrom(const std::string& argument)
         setting.text = value;
     }
     return setting;
+}
+
+// The module's own name for the plot's title; the library's where the module gives none.
+std::string titleName(const ModuleLibrary& library, const std::string& libraryName)
+{
+    try {
+        return describeModule(library).name;
+    } catch (const Error&) {
+        return libraryName;
+    }
 }
 
 std::string titleOf(const std::string& name, const std::vector<std::string>& settings, double rate)
@@ -83,28 +93,24 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         InstanceOptions options;
         options.sampleRate = static_cast<float>(sampleRate);
         options.blockSize = patch.blockSize;
-        std::string error;
-        module.instance = Instance::create(*module.library, options, error);
-        if (!module.instance)
-            return fatal(exitNoLibrary, "%s", error.c_str());
+        module.instance = Instance::create(*module.library, options);
         if (responseInputPin(*module.instance) < 0 || responseOutputPin(*module.instance) < 0)
             return fatal(exitBadInput, "%s has no signal input and output to measure", libraryName.c_str());
-        ModuleDescription description;
-        moduleName = describeModule(*module.library, description, error) ? description.name : libraryName;
+        moduleName = titleName(*module.library, libraryName);
 
         PatchModule setup;
         setup.name = libraryName;
         for (const std::string& s : settings)
             setup.pins.push_back(settingFrom(s));
         const auto noConnections = [](const PinReference& reference, const std::string& key) -> OutputChannel {
-            throw PatchError(commandLine, 0, key, "a measured module takes no connection (\"" + reference.module +
+            throw patchError(commandLine, 0, key, "a measured module takes no connection (\"" + reference.module +
                                                       "." + reference.pin + "\")");
         };
         module.feeds = bindInputs(*module.instance, setup, sampleRate, commandLine, ".", noConnections);
         patch.modules.push_back(std::move(module));
         patch.order = {0};
-    } catch (const PatchError& e) {
-        return fatal(e.status(), "%s", e.what());
+    } catch (const Error& e) {
+        return fatal(e);
     }
 
     // 2. Measure, and write the picture or the table.
@@ -123,17 +129,19 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         if (!out.flush())
             return fatal(exitFailure, "cannot write %s", output.c_str());
     }
-    std::string error;
-    if (!file.commit(error))
-        return fatal(exitFailure, "%s", error.c_str());
+    try {
+        file.commit();
+    } catch (const Error& e) {
+        return fatal(e);
+    }
     std::printf("%s\n", output.c_str());
     return exitOk;
 }
 
-void addResponseCommand(CLI::App& app, int& status, const std::string& moduleFolder)
+void addResponseCommand(CLI::App& cli, App& app)
 {
     auto options = std::make_shared<ResponseOptions>();
-    CLI::App* response = app.add_subcommand("response", "Measure and plot the magnitude response of a module");
+    CLI::App* response = cli.add_subcommand("response", "Measure and plot the magnitude response of a module");
     response->footer(
         "The module's first signal input receives a unit impulse (10 V for one sample); its first signal\n"
         "output is recorded for at least two seconds and its spectrum plotted in dB against log frequency\n"
@@ -148,8 +156,8 @@ void addResponseCommand(CLI::App& app, int& status, const std::string& moduleFol
     response->add_option("-o,--output", options->output, "FILE.svg for a plot, FILE.csv for a table (default: CSV on "
                                                          "standard output)");
     response->add_option("--rate", options->rate, "Sample rate in Hz")->capture_default_str();
-    response->callback([options, &status, moduleFolder] {
-        status = runResponse(options->library, options->settings, options->output, options->rate, moduleFolder);
+    response->callback([options, &app] {
+        app.status = runResponse(options->library, options->settings, options->output, options->rate, app.moduleFolder);
     });
 }
 

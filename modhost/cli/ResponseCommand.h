@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modhost/cli/App.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -9,7 +11,7 @@ namespace modhost {
 
 // `modhost response LIBRARY [PIN=VALUE ...] [-o FILE.svg|.csv] [--rate R]`: measures and plots the
 // magnitude response of a one-in, one-out module.
-void addResponseCommand(CLI::App& app, int& status, const std::string& moduleFolder);
+void addResponseCommand(CLI::App& cli, App& app);
 
 // The whole command, for tests and `make demo`: its exit status. An empty `output` prints CSV.
 int runResponse(const std::string& library, const std::vector<std::string>& settings, const std::string& output,

@@ -20,9 +20,11 @@ int runValidate(const ValidateCommandOptions& options)
 {
     // 1. Load the library.
     ModuleLibrary library;
-    std::string   error;
-    if (!library.load(options.library, error))
-        return fatal(exitNoLibrary, "%s", error.c_str());
+    try {
+        library.load(options.library);
+    } catch (const Error& e) {
+        return fatal(e);
+    }
 
     // 2. Run every check; each prints its line.
     std::cout << "validating " << options.library << " at strictness " << options.run.strictness << ", seed "
@@ -39,11 +41,11 @@ int runValidate(const ValidateCommandOptions& options)
 
 }  // namespace
 
-void addValidateCommand(CLI::App& app, int& status)
+void addValidateCommand(CLI::App& cli, App& app)
 {
     auto options = std::make_shared<ValidateCommandOptions>();
     options->run.filesFolder = MODHOST_DEFAULT_WAVE_FOLDER;
-    CLI::App* validate = app.add_subcommand(
+    CLI::App* validate = cli.add_subcommand(
         "validate", "Stress a module library: instances, rates and blocks, random pin values, file changes, "
                     "host faults, leaks. Prints one line per check and exits 1 when any fails");
     validate->footer("Examples:\n"
@@ -59,7 +61,7 @@ void addValidateCommand(CLI::App& app, int& status)
     validate->add_option("--files", options->run.filesFolder,
                          "Folder of WAVE files to play besides the built-in good and malformed ones")
         ->capture_default_str();
-    validate->callback([options, &status] { status = runValidate(*options); });
+    validate->callback([options, &app] { app.status = runValidate(*options); });
 }
 
 }  // namespace modhost

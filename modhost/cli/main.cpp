@@ -16,27 +16,28 @@ int main(int argc, char** argv)
 
     platform::useBinaryStandardOutput();
 
-    // 1. Declare the commands; each sets `status` when it runs.
-    CLI::App app{"modhost: loads module libraries, describes them, renders patches offline"};
-    app.require_subcommand(1);
-    // Paths such as /tmp/x.wav are paths, also on Windows, never options.
-    app.allow_windows_style_options(false);
-    int status = exitOk;
-    // The module libraries "tapedeck" and "bandstack" are found next to the program.
+    // 1. Find the module libraries "tapedeck" and "bandstack": they lie next to the program.
+    App app;
     const std::string program = argv[0];
     const size_t slash = program.find_last_of("/\\");
-    const std::string moduleFolder = slash == std::string::npos ? "." : program.substr(0, slash);
-    addInfoCommand(app, status);
-    addRenderCommand(app, status, moduleFolder);
-    addResponseCommand(app, status, moduleFolder);
-    addValidateCommand(app, status);
+    app.moduleFolder = slash == std::string::npos ? "." : program.substr(0, slash);
 
-    // 2. Parse the command line and run the chosen command.
+    // 2. Declare the commands; the one that runs sets `app.status`.
+    CLI::App cli{"modhost: loads module libraries, describes them, renders patches offline"};
+    cli.require_subcommand(1);
+    // Paths such as /tmp/x.wav are paths, also on Windows, never options.
+    cli.allow_windows_style_options(false);
+    addInfoCommand(cli, app);
+    addRenderCommand(cli, app);
+    addResponseCommand(cli, app);
+    addValidateCommand(cli, app);
+
+    // 3. Parse the command line and run the chosen command.
     try {
-        app.parse(argc, argv);
+        cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
+        const int code = cli.exit(e);
         return code == 0 ? exitOk : exitBadInput;
     }
-    return status;
+    return app.status;
 }

@@ -1,5 +1,7 @@
 #include "modhost/lib/Instance.h"
 
+#include "modhost/lib/Error.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -37,26 +39,24 @@ Instance::~Instance()
         close();
 }
 
-std::unique_ptr<Instance> Instance::create(const ModuleLibrary& library, const InstanceOptions& options,
-                                           std::string& error)
+std::unique_ptr<Instance> Instance::create(const ModuleLibrary& library, const InstanceOptions& options)
 {
     std::unique_ptr<Instance> instance(new Instance(library, options));
-    return instance->start(error) ? std::move(instance) : nullptr;
+    instance->start();
+    return instance;
 }
 
-bool Instance::start(std::string& error)
+void Instance::start()
 {
-    if (!binding->make(options.withCallback ? &hostCallback : nullptr)) {
-        error = library.path() + ": the module library made no instance";
-        return false;
-    }
+    if (!binding->make(options.withCallback ? &hostCallback : nullptr))
+        throw Error(ErrorKind::library, library.path() + ": the module library made no instance");
     registry()[binding->record()] = this;
     binding->setSampleRate(options.sampleRate);
     binding->setBlockSize(options.blockSize);
-    return describePins(error);
+    describePins();
 }
 
-bool Instance::describePins(std::string& error)
+void Instance::describePins()
 {
     for (int32_t pin = 0; pin < maxDescribedPins; ++pin) {
         host::PinDescription d;
@@ -74,10 +74,8 @@ bool Instance::describePins(std::string& error)
         info.variable = d.variable;
         pinTable.push_back(info);
     }
-    if (pinTable.size() == static_cast<size_t>(maxDescribedPins)) {
-        error = library.path() + ": the module describes too many pins";
-        return false;
-    }
+    if (pinTable.size() == static_cast<size_t>(maxDescribedPins))
+        throw Error(ErrorKind::library, library.path() + ": the module describes too many pins");
 
     buffers.assign(pinTable.size(), nullptr);
     texts.resize(pinTable.size());
@@ -90,7 +88,6 @@ bool Instance::describePins(std::string& error)
         if (pin.variable)
             std::memcpy(pin.variable, &start, sizeof start);
     }
-    return true;
 }
 
 float* Instance::pinStorage(int32_t, size_t floats)

@@ -45,9 +45,8 @@ struct PinChange {
 class Instance {
 public:
     // Makes an instance (makeModule or main), sets the sample rate and block size, describes the
-    // pins and hands the module its pin buffers. Null with `error` set when the module refuses.
-    static std::unique_ptr<Instance> create(const ModuleLibrary& library, const InstanceOptions& options,
-                                            std::string& error);
+    // pins and hands the module its pin buffers. Throws Error (library) when the module refuses.
+    static std::unique_ptr<Instance> create(const ModuleLibrary& library, const InstanceOptions& options);
     virtual ~Instance();  // closes the instance if it is still alive
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -104,8 +103,8 @@ public:
 
 protected:
     Instance(const ModuleLibrary& library, const InstanceOptions& options);
-    // Makes the module's instance and hands it its buffers; false with `error` set.
-    bool start(std::string& error);
+    // Makes the module's instance and hands it its buffers; throws Error (library).
+    void start();
 
     // Storage for one signal pin's buffer of `floats` samples, zeroed; it lives as long as the
     // instance. The plain host keeps nothing around it.
@@ -116,7 +115,7 @@ protected:
     const InstanceOptions options;
 
 private:
-    bool describePins(std::string& error);
+    void describePins();
     void tell(const PinChange& change, uint32_t time);
 
     const ModuleLibrary&               library;

@@ -1,26 +1,20 @@
 #include "modhost/lib/ModuleDescription.h"
 
+#include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 
 #include <cstring>
 
 namespace modhost {
 
-bool describeModule(const ModuleLibrary& library, ModuleDescription& description, std::string& error)
+ModuleDescription describeModule(const ModuleLibrary& library)
 {
-    std::unique_ptr<Instance> instance = Instance::create(library, InstanceOptions{}, error);
-    if (!instance)
-        return false;
-
+    std::unique_ptr<Instance> instance = Instance::create(library, InstanceOptions{});
     host::ModuleProperties properties;
     std::memset(&properties, 0, sizeof properties);
-    const bool named = library.generation() == Generation::factoryExport
-                           ? library.getModuleProperties(0, &properties) != 0
-                           : instance->dispatch(9, 0, 0, &properties) != 0;
-    if (!named) {
-        error = library.path() + ": the module does not name itself";
-        return false;
-    }
+    if (!instance->describeModule(properties))
+        throw Error(ErrorKind::library, library.path() + ": the module does not name itself");
+    ModuleDescription description;
     description.id = properties.id ? properties.id : "";
     description.name = properties.name ? properties.name : "";
     description.about = properties.about ? properties.about : "";
@@ -28,7 +22,7 @@ bool describeModule(const ModuleLibrary& library, ModuleDescription& description
     description.pins = instance->pins();
     for (PinInfo& pin : description.pins)
         pin.variable = nullptr;  // the temporary instance's, gone with it
-    return true;
+    return description;
 }
 
 }  // namespace modhost

@@ -17,7 +17,8 @@ struct ModuleDescription {
     std::vector<PinInfo> pins;
 };
 
-// Asks the library through a temporary instance, which it closes again.
-bool describeModule(const ModuleLibrary& library, ModuleDescription& description, std::string& error);
+// Asks the library through a temporary instance, which it closes again. Throws Error (library)
+// when the library makes no instance or its module does not name itself.
+ModuleDescription describeModule(const ModuleLibrary& library);
 
 }  // namespace modhost

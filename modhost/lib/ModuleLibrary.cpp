@@ -1,25 +1,28 @@
 #include "modhost/lib/ModuleLibrary.h"
 
+#include "modhost/lib/Error.h"
+
 namespace modhost {
 
-bool ModuleLibrary::load(const std::string& path, std::string& error)
+void ModuleLibrary::load(const std::string& path)
 {
+    std::string error;
     if (!library.load(path, error))
-        return false;
+        throw Error(ErrorKind::library, error);
     libraryPath = path;
     getModuleProperties = reinterpret_cast<GetModulePropertiesExport>(library.symbol("getModuleProperties"));
     makeModule = reinterpret_cast<MakeModuleExport>(library.symbol("makeModule"));
     entryMain = reinterpret_cast<MainExport>(library.symbol("main"));
     if (getModuleProperties && makeModule) {
         kind = Generation::factoryExport;
-        return true;
+        return;
     }
     if (entryMain) {
         kind = Generation::entryPoint;
-        return true;
+        return;
     }
-    error = path + " is no module library: it exports neither getModuleProperties and makeModule, nor main";
-    return false;
+    throw Error(ErrorKind::library,
+                path + " is no module library: it exports neither getModuleProperties and makeModule, nor main");
 }
 
 std::string moduleLibraryPath(const std::string& name, const std::string& folder)

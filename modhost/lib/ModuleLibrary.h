@@ -23,8 +23,8 @@ using host::factory::MakeModuleExport;
 
 class ModuleLibrary {
 public:
-    // Loads the library and finds its exports; false with `error` set when it is no module library.
-    bool load(const std::string& path, std::string& error);
+    // Loads the library and finds its exports; throws Error (library) when it is no module library.
+    void load(const std::string& path);
 
     const std::string& path() const { return libraryPath; }
     Generation generation() const { return kind; }

@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& message) const { throw PatchError(file, line, key, message); }
+    [[noreturn]] void fail(const std::string& message) const { throw patchError(file, line, key, message); }
 
     int64_t sampleOf(double seconds) const { return std::llround(seconds * sampleRate); }
 
@@ -215,13 +215,15 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
     const bool shortName = name == "tapedeck" || name == "bandstack";
     const std::string path = shortName ? moduleLibraryPath(name, moduleFolder) : name;
     if (!std::ifstream(path, std::ios::binary))
-        throw PatchError(file, line, key,
+        throw patchError(file, line, key,
                          shortName ? "the module library " + path + " is missing; build it first"
                                    : "no module library \"" + name + "\"; give tapedeck, bandstack or a path");
     auto library = std::make_unique<ModuleLibrary>();
-    std::string error;
-    if (!library->load(path, error))
-        throw PatchError(file, line, key, error, exitNoLibrary);
+    try {
+        library->load(path);
+    } catch (const Error& e) {
+        throw patchError(file, line, key, e.what(), e.kind());
+    }
     return library;
 }
 
@@ -233,7 +235,7 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
         const int32_t pin = instance.findPin(setting.pin, host::pinInput);
         if (pin < 0) {
             const bool isOutput = instance.findPin(setting.pin, host::pinOutput) >= 0;
-            throw PatchError(file, setting.line, module.name + "." + setting.pin,
+            throw patchError(file, setting.line, module.name + "." + setting.pin,
                              isOutput ? "\"" + setting.pin + "\" is an output; only inputs are set in a patch"
                                       : "no input pin \"" + setting.pin + "\"; the inputs are " +
                                             joinList(pinNames(instance, host::pinInput)));
@@ -273,10 +275,11 @@ BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
         InstanceOptions options;
         options.sampleRate = static_cast<float>(patch.sampleRate);
         options.blockSize = patch.blockSize;
-        std::string error;
-        module.instance = Instance::create(*module.library, options, error);
-        if (!module.instance)
-            throw PatchError(patch.path, m.libraryLine, m.name + ".library", error, exitNoLibrary);
+        try {
+            module.instance = Instance::create(*module.library, options);
+        } catch (const Error& e) {
+            throw patchError(patch.path, m.libraryLine, m.name + ".library", e.what(), e.kind());
+        }
         byName[m.name] = static_cast<int>(bound.modules.size());
         bound.modules.push_back(std::move(module));
     }
@@ -284,11 +287,11 @@ BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
     const auto findOutput = [&](const PinReference& reference, const std::string& key) {
         const auto found = byName.find(reference.module);
         if (found == byName.end())
-            throw PatchError(patch.path, reference.line, key, "no module \"" + reference.module + "\" in the patch");
+            throw patchError(patch.path, reference.line, key, "no module \"" + reference.module + "\" in the patch");
         const Instance& source = *bound.modules[static_cast<size_t>(found->second)].instance;
         const int32_t pin = source.findPin(reference.pin, host::pinOutput);
         if (pin < 0 || source.pins()[static_cast<size_t>(pin)].datatype != host::datatypeSignal)
-            throw PatchError(patch.path, reference.line, key,
+            throw patchError(patch.path, reference.line, key,
                              "module \"" + reference.module + "\" has no output \"" + reference.pin +
                                  "\"; its outputs are " + joinList(pinNames(source, host::pinOutput)));
         return OutputChannel{found->second, pin};
@@ -319,7 +322,7 @@ BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
                 line = feed.line;
                 key += "." + closing.instance->pins()[static_cast<size_t>(feed.pin)].name;
             }
-        throw PatchError(patch.path, line, key, "the connections form a cycle: " + path);
+        throw patchError(patch.path, line, key, "the connections form a cycle: " + path);
     }
 
     // 3. The written channels.

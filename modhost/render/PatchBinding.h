@@ -64,7 +64,8 @@ struct BoundPatch {
 // With until_silent and no seconds, a render stops here even if a module never goes quiet.
 constexpr double untilSilentLimitSeconds = 600.0;
 
-// `moduleFolder` holds the module libraries named "tapedeck" and "bandstack". Throws PatchError.
+// `moduleFolder` holds the module libraries named "tapedeck" and "bandstack". Throws a patch error
+// (PatchError.h): of kind library where a library does not load or makes no instance.
 BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder);
 
 // The feeds for one module's inputs from its settings; `findOutput(module, pin)` answers the index
@@ -74,7 +75,7 @@ using OutputLookup = std::function<OutputChannel(const PinReference& reference, 
 std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
                                 const std::string& file, const std::string& folder, const OutputLookup& findOutput);
 
-// Loads "tapedeck", "bandstack" or a path; throws PatchError naming `file`, `line` and `key`.
+// Loads "tapedeck", "bandstack" or a path; throws a patch error naming `file`, `line` and `key`.
 std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const std::string& moduleFolder,
                                                  const std::string& file, int line, const std::string& key);
 

@@ -30,7 +30,7 @@ public:
 
     [[noreturn]] void fail(int line, const std::string& key, const std::string& message) const
     {
-        throw PatchError(path, line, key, message);
+        throw patchError(path, line, key, message);
     }
 
     double number(const toml::node& node, const std::string& key) const
@@ -235,7 +235,7 @@ Patch parsePatch(const std::string& text, const std::string& path)
     try {
         root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        throw PatchError(path, static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
+        throw patchError(path, static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
     }
     return Reader(path).read(root);
 }
@@ -244,7 +244,7 @@ Patch loadPatchFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        throw PatchError(path, 0, "", "cannot read the patch file");
+        throw patchError(path, 0, "", "cannot read the patch file");
     std::ostringstream text;
     text << file.rdbuf();
     return parsePatch(text.str(), path);

@@ -1,4 +1,4 @@
-// Reading a patch file (TOML) into a Patch. Syntax and type faults are PatchErrors.
+// Reading a patch file (TOML) into a Patch. Syntax and type faults are thrown as patch errors.
 #pragma once
 
 #include "modhost/render/Patch.h"
@@ -7,7 +7,7 @@
 
 namespace modhost {
 
-// Throws PatchError for a file that cannot be read, bad TOML, unknown top-level keys, values of
+// Throws a patch error (PatchError.h) for a file that cannot be read, bad TOML, unknown top-level keys, values of
 // the wrong type or out of range, and duplicate module names.
 Patch loadPatchFile(const std::string& path);
 

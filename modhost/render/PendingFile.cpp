@@ -1,5 +1,7 @@
 #include "modhost/render/PendingFile.h"
 
+#include "modhost/lib/Error.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,16 +16,13 @@ PendingFile::~PendingFile()
         std::remove(partial.c_str());
 }
 
-bool PendingFile::commit(std::string& error)
+void PendingFile::commit()
 {
     // Windows does not rename over an existing file.
     std::remove(target.c_str());
-    if (std::rename(partial.c_str(), target.c_str()) != 0) {
-        error = "cannot move " + partial + " to " + target + ": " + std::strerror(errno);
-        return false;
-    }
+    if (std::rename(partial.c_str(), target.c_str()) != 0)
+        throw Error(ErrorKind::output, "cannot move " + partial + " to " + target + ": " + std::strerror(errno));
     committed = true;
-    return true;
 }
 
 }  // namespace modhost

@@ -16,8 +16,8 @@ public:
     // Where to write: the target's name with ".partial" appended.
     const std::string& partialPath() const { return partial; }
 
-    // Replaces the target with the partial file; false with `error` set.
-    bool commit(std::string& error);
+    // Replaces the target with the partial file; throws Error (output) when it cannot.
+    void commit();
 
 private:
     std::string target;

@@ -55,16 +55,13 @@ public:
             interleave(count, interleaved.data());
             now += count;
             result.frames = now;
-            if (!sink(interleaved.data(), count)) {
-                result.sinkFailed = true;
-                break;
-            }
+            sink(interleaved.data(), count);
             if (progress)
                 progress(now);
             if (patch.untilSilent && everyModuleQuiet())
                 return result;
         }
-        result.reachedLimit = patch.untilSilent && !result.sinkFailed;
+        result.reachedLimit = patch.untilSilent;
         return result;
     }
 

@@ -10,14 +10,13 @@
 
 namespace modhost {
 
-// Takes `frames` interleaved frames of the patch's output channels; false stops the render.
-using BlockSink = std::function<bool(const float* interleaved, int32_t frames)>;
+// Takes `frames` interleaved frames of the patch's output channels. What it throws ends the render.
+using BlockSink = std::function<void(const float* interleaved, int32_t frames)>;
 // Told after every block how many frames are done.
 using ProgressReport = std::function<void(int64_t framesDone)>;
 
 struct RenderResult {
     int64_t frames = 0;
-    bool    sinkFailed = false;
     bool    reachedLimit = false;  // until_silent: the limit came before silence
 };
 

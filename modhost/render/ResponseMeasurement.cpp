@@ -55,7 +55,6 @@ ResponseCurve measureResponse(BoundPatch& patch, int points)
     spectrum.reserve(length);
     render(patch, [&](const float* samples, int32_t frames) {
         spectrum.insert(spectrum.end(), samples, samples + frames);
-        return true;
     });
 
     // 2. The impulse response's spectrum, read at logarithmic frequencies between the bins.

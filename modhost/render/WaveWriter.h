@@ -1,6 +1,7 @@
 // Writes interleaved float frames to a WAVE file in one of the sample formats.
 #pragma once
 
+#include "modhost/lib/Error.h"
 #include "modhost/render/SampleFormat.h"
 
 #include <cstdint>
@@ -13,12 +14,12 @@ class WaveWriter {
 public:
     virtual ~WaveWriter() = default;
 
-    // Creates `path`; false with `error` set.
-    virtual bool open(const std::string& path, int32_t channels, int32_t sampleRate, SampleFormat format,
-                      std::string& error) = 0;
-    virtual bool write(const float* interleaved, int32_t frames, std::string& error) = 0;
+    // Each throws Error (output) when the file cannot be written.
+    // Creates `path`.
+    virtual void open(const std::string& path, int32_t channels, int32_t sampleRate, SampleFormat format) = 0;
+    virtual void write(const float* interleaved, int32_t frames) = 0;
     // Completes the header and closes the file.
-    virtual bool close(std::string& error) = 0;
+    virtual void close() = 0;
 };
 
 // libsndfile where the build has it, else the host's own minimal writer.

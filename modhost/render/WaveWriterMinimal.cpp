@@ -21,24 +21,21 @@ public:
             std::fclose(file);
     }
 
-    bool open(const std::string& path_, int32_t channels_, int32_t sampleRate_, SampleFormat format_,
-              std::string& error) override
+    void open(const std::string& path_, int32_t channels_, int32_t sampleRate_, SampleFormat format_) override
     {
         path = path_;
         channels = channels_;
         sampleRate = sampleRate_;
         format = format_;
         file = std::fopen(path.c_str(), "wb");
-        if (!file) {
-            error = "cannot write " + path;
-            return false;
-        }
+        if (!file)
+            throw Error(ErrorKind::output, "cannot write " + path);
         // A header of the final length, rewritten with the real sizes at close.
         const Bytes header = makeHeader(0);
-        return put(header.data(), header.size(), error);
+        put(header.data(), header.size());
     }
 
-    bool write(const float* interleaved, int32_t frames, std::string& error) override
+    void write(const float* interleaved, int32_t frames) override
     {
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         bytes.clear();
@@ -60,25 +57,24 @@ public:
             }
         }
         frameCount += static_cast<uint32_t>(frames);
-        return put(bytes.data(), bytes.size(), error);
+        put(bytes.data(), bytes.size());
     }
 
-    bool close(std::string& error) override
+    void close() override
     {
         const uint32_t dataBytes = frameCount * blockAlign();
         bool ok = true;
         if (dataBytes & 1) {
             const uint8_t pad = 0;
-            ok = put(&pad, 1, error);
+            ok = written(&pad, 1);
         }
         const Bytes header = makeHeader(frameCount);
         ok = ok && std::fseek(file, 0, SEEK_SET) == 0;
-        ok = ok && put(header.data(), header.size(), error);
+        ok = ok && written(header.data(), header.size());
         ok = std::fclose(file) == 0 && ok;
         file = nullptr;
-        if (!ok && error.empty())
-            error = "writing " + path + " failed";
-        return ok;
+        if (!ok)
+            throw failed();
     }
 
 private:
@@ -100,14 +96,15 @@ private:
         return riffHeader(static_cast<uint32_t>(4 + chunks.size()) + dataBytes + (dataBytes & 1)) + chunks;
     }
 
-    bool put(const uint8_t* data, size_t size, std::string& error)
+    bool written(const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, file) == size; }
+
+    void put(const uint8_t* data, size_t size)
     {
-        if (std::fwrite(data, 1, size, file) != size) {
-            error = "writing " + path + " failed";
-            return false;
-        }
-        return true;
+        if (!written(data, size))
+            throw failed();
     }
+
+    Error failed() const { return Error(ErrorKind::output, "writing " + path + " failed"); }
 
     std::FILE*           file = nullptr;
     std::string          path;

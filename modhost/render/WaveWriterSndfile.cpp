@@ -18,8 +18,7 @@ public:
             sf_close(file);
     }
 
-    bool open(const std::string& path, int32_t channels_, int32_t sampleRate, SampleFormat format_,
-              std::string& error) override
+    void open(const std::string& path, int32_t channels_, int32_t sampleRate, SampleFormat format_) override
     {
         channels = channels_;
         format = format_;
@@ -30,15 +29,12 @@ public:
                                        : format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24
                                                                        : SF_FORMAT_FLOAT);
         file = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!file) {
-            error = "cannot write " + path + ": " + sf_strerror(nullptr);
-            return false;
-        }
+        if (!file)
+            throw Error(ErrorKind::output, "cannot write " + path + ": " + sf_strerror(nullptr));
         sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-        return true;
     }
 
-    bool write(const float* interleaved, int32_t frames, std::string& error) override
+    void write(const float* interleaved, int32_t frames) override
     {
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         sf_count_t written = 0;
@@ -58,22 +54,16 @@ public:
             break;
         case SampleFormat::float32: written = sf_writef_float(file, interleaved, frames); break;
         }
-        if (written != frames) {
-            error = std::string("write failed: ") + sf_strerror(file);
-            return false;
-        }
-        return true;
+        if (written != frames)
+            throw Error(ErrorKind::output, std::string("write failed: ") + sf_strerror(file));
     }
 
-    bool close(std::string& error) override
+    void close() override
     {
         const int result = sf_close(file);
         file = nullptr;
-        if (result != 0) {
-            error = std::string("closing the file failed: ") + sf_error_number(result);
-            return false;
-        }
-        return true;
+        if (result != 0)
+            throw Error(ErrorKind::output, std::string("closing the file failed: ") + sf_error_number(result));
     }
 
 private:

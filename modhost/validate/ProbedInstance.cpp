@@ -18,11 +18,11 @@ float guardValue()
 
 }  // namespace
 
-std::unique_ptr<ProbedInstance> ProbedInstance::create(const ModuleLibrary& library, const InstanceOptions& options,
-                                                       std::string& error)
+std::unique_ptr<ProbedInstance> ProbedInstance::create(const ModuleLibrary& library, const InstanceOptions& options)
 {
     std::unique_ptr<ProbedInstance> instance(new ProbedInstance(library, options));
-    return instance->start(error) ? std::move(instance) : nullptr;
+    instance->start();
+    return instance;
 }
 
 ProbedInstance::~ProbedInstance()

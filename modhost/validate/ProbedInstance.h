@@ -14,8 +14,7 @@ namespace modhost::validate {
 class ProbedInstance : public Instance {
 public:
     // As Instance::create.
-    static std::unique_ptr<ProbedInstance> create(const ModuleLibrary& library, const InstanceOptions& options,
-                                                  std::string& error);
+    static std::unique_ptr<ProbedInstance> create(const ModuleLibrary& library, const InstanceOptions& options);
     ~ProbedInstance() override;  // closes the module while its guarded buffers still exist
 
     // The requests since the last clearRequests, as they arrived.

@@ -1,6 +1,7 @@
 #include "modhost/validate/Subject.h"
 
 #include "host/PinDescription.h"
+#include "modhost/lib/Error.h"
 #include "modhost/validate/RequestRules.h"
 
 #include <cmath>
@@ -38,14 +39,12 @@ std::unique_ptr<Subject> Subject::create(const ModuleLibrary& library, const Ins
                                          const std::string& label, Faults& faults)
 {
     std::unique_ptr<Subject> subject(new Subject(options, label, faults));
-    for (int32_t i = 0; i < 2; ++i) {
-        std::string error;
-        std::unique_ptr<ProbedInstance> instance = ProbedInstance::create(library, options, error);
-        if (!instance) {
-            faults.add(label + ": " + error);
-            return nullptr;
-        }
-        subject->twins.push_back(std::move(instance));
+    try {
+        for (int32_t i = 0; i < 2; ++i)
+            subject->twins.push_back(ProbedInstance::create(library, options));
+    } catch (const Error& e) {
+        faults.add(label + ": " + e.what());
+        return nullptr;
     }
     for (const PinInfo& pin : subject->pins()) {
         if (pin.direction == host::pinInput && pin.datatype == host::datatypeSignal)

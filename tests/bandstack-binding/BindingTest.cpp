@@ -50,9 +50,8 @@ class Binding : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string error;
         library = new ModuleLibrary;
-        ASSERT_TRUE(library->load(modhost::moduleLibraryPath("bandstack_probe", MODULE_DIR), error)) << error;
+        library->load(modhost::moduleLibraryPath("bandstack_probe", MODULE_DIR));
     }
     static void TearDownTestSuite() { delete library; }
 
@@ -60,9 +59,7 @@ protected:
     static std::unique_ptr<ProbedInstance> opened(uint32_t startClock, InstanceOptions options = {})
     {
         options.startClock = startClock;
-        std::string error;
-        auto instance = ProbedInstance::create(*library, options, error);
-        EXPECT_TRUE(instance) << error;
+        auto instance = ProbedInstance::create(*library, options);
         if (!instance)
             return nullptr;
         instance->open();
@@ -241,9 +238,7 @@ TEST_F(Binding, OpenReadsTheClockAndBuildsOnePlugPerPin)
 
 TEST_F(Binding, AModuleWithoutPinsGetsNoPlugsAndIgnoresPinUpdates)
 {
-    std::string error;
-    auto instance = ProbedInstance::create(*library, InstanceOptions{44100.0f, 64, true, -1, 900}, error);
-    ASSERT_TRUE(instance) << error;
+    auto instance = ProbedInstance::create(*library, InstanceOptions{44100.0f, 64, true, -1, 900});
     schedule(*instance, probe::commandDescribeNoPins, 0);
     instance->open();
     EXPECT_EQ(requestsWith(*instance, HostOpcode::getSampleClock).size(), 1u);
@@ -512,9 +507,7 @@ TEST_F(Binding, Status1IsVisibleOnlyWhileTheModuleIsTold)
 
 TEST_F(Binding, UpdatesOfPinsWithoutAPlugAreIgnored)
 {
-    std::string error;
-    auto instance = ProbedInstance::create(*library, InstanceOptions{}, error);
-    ASSERT_TRUE(instance) << error;
+    auto instance = ProbedInstance::create(*library, InstanceOptions{});
     // Before open there are no plugs at all.
     instance->sendEvent(pinUpdate(0, probe::pinChoice, 2, 1));
     instance->process(0, 1);

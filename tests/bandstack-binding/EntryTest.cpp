@@ -30,9 +30,8 @@ class BandstackEntry : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string error;
         library = new ModuleLibrary;
-        ASSERT_TRUE(library->load(modhost::moduleLibraryPath("bandstack", MODULE_DIR), error)) << error;
+        library->load(modhost::moduleLibraryPath("bandstack", MODULE_DIR));
     }
     static void TearDownTestSuite() { delete library; }
 
@@ -41,9 +40,7 @@ protected:
         InstanceOptions options;
         options.blockSize = 64;
         options.startClock = startClock;
-        std::string error;
-        auto instance = ProbedInstance::create(*library, options, error);
-        EXPECT_TRUE(instance) << error;
+        auto instance = ProbedInstance::create(*library, options);
         if (instance)
             instance->open();
         return instance;
@@ -94,9 +91,7 @@ TEST_F(BandstackEntry, MainHandsOverAFreshRecordThatCloseDestroysUnopened)
 
 TEST_F(BandstackEntry, DescribesSeventeenPins)
 {
-    std::string error;
-    auto instance = ProbedInstance::create(*library, InstanceOptions{}, error);
-    ASSERT_TRUE(instance) << error;
+    auto instance = ProbedInstance::create(*library, InstanceOptions{});
     EXPECT_EQ(instance->pins().size(), 17u);
     host::PinDescription description{};
     EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), 17, 0, &description), 0);

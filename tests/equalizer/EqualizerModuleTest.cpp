@@ -76,22 +76,18 @@ class Equalizer : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR), error)) << error;
+        library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR));
         ASSERT_EQ(library.generation(), modhost::Generation::entryPoint);
     }
 
     std::unique_ptr<modhost::validate::ProbedInstance> makeOpened(float rate = 44100.0f)
     {
-        std::string error;
         modhost::InstanceOptions options;
         options.sampleRate = rate;
         options.blockSize = blockSize;
         options.startClock = 5000;
-        auto instance = modhost::validate::ProbedInstance::create(library, options, error);
-        EXPECT_NE(instance, nullptr) << error;
-        if (instance)
-            instance->open();
+        auto instance = modhost::validate::ProbedInstance::create(library, options);
+        instance->open();
         return instance;
     }
 
@@ -120,9 +116,7 @@ protected:
 
 TEST_F(Equalizer, DescribesItselfAndItsSeventeenSignalPins)
 {
-    modhost::ModuleDescription description;
-    std::string error;
-    ASSERT_TRUE(modhost::describeModule(library, description, error)) << error;
+    const modhost::ModuleDescription description = modhost::describeModule(library);
     EXPECT_EQ(description.id, "B-Bandrill5");
     EXPECT_EQ(description.name, "Brimmelgast Bandrill 5");
     const std::string& about = description.about;
@@ -562,12 +556,10 @@ TEST_F(Equalizer, WithoutAUsableRateOrBeforeOpenTheInputPassesThrough)
                            std::numeric_limits<float>::infinity(), 44100.0f};
     for (const float rate : rates) {
         for (const bool opened : {true, false}) {
-            std::string error;
             modhost::InstanceOptions options;
             options.sampleRate = rate;
             options.blockSize = blockSize;
-            auto eq = modhost::validate::ProbedInstance::create(library, options, error);
-            ASSERT_NE(eq, nullptr) << error;
+            auto eq = modhost::validate::ProbedInstance::create(library, options);
             if (opened)
                 eq->open();
             for (int32_t pin = 1; pin <= 15; ++pin)

@@ -92,12 +92,12 @@ TEST(PatchErrors, EachFaultIsOneLineNamingFileLineAndKey)
         try {
             bindPatch(loadPatchFile(path), MODULE_DIR);
             ADD_FAILURE() << "the patch was accepted";
-        } catch (const PatchError& e) {
+        } catch (const Error& e) {
             const std::string message = e.what();
             std::string start = path + ":" + std::to_string(bad.line) + ": " + bad.key + ": " + bad.message;
             EXPECT_EQ(message.substr(0, start.size()), start);
             EXPECT_EQ(message.find('\n'), std::string::npos);
-            EXPECT_EQ(e.status(), exitBadInput);
+            EXPECT_EQ(exitStatus(e.kind()), exitBadInput);
         }
     }
 }
@@ -128,7 +128,7 @@ TEST(PatchErrors, TopLevelFaults)
         try {
             bindPatch(loadPatchFile(path), MODULE_DIR);
             ADD_FAILURE() << "the patch was accepted";
-        } catch (const PatchError& e) {
+        } catch (const Error& e) {
             const std::string expected = path + ":" + c.expected;
             EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
         }
@@ -143,6 +143,22 @@ TEST(PatchErrors, TheCommandExitsWithTwoAndWritesNothing)
     EXPECT_EQ(runRender(path, output, MODULE_DIR), exitBadInput);
     EXPECT_FALSE(std::ifstream(output).good());
     EXPECT_FALSE(std::ifstream(output + ".partial").good());
+}
+
+TEST(PatchErrors, AFileThatIsNoModuleLibraryIsALibraryFault)
+{
+    const std::string text = header + std::string("[[module]]\nname = \"deck\"\nlibrary = \"") +
+                             testing::demoLoopPath() + "\"\n";
+    const std::string path = testing::writePatch("not-a-library", text);
+    try {
+        bindPatch(loadPatchFile(path), MODULE_DIR);
+        ADD_FAILURE() << "the patch was accepted";
+    } catch (const Error& e) {
+        const std::string start = path + ":7: deck.library: ";
+        EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start);
+        EXPECT_EQ(e.kind(), ErrorKind::library);
+    }
+    EXPECT_EQ(runRender(path, std::string(TEST_OUTPUT_DIR) + "/never.wav", MODULE_DIR), exitNoLibrary);
 }
 
 TEST(PatchErrors, AFailedWriteLeavesNoFileBehind)

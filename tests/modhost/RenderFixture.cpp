@@ -25,7 +25,6 @@ Rendered renderPatch(const std::string& name, const std::string& text)
     r.channels = r.patch.channels.size();
     r.result = render(r.patch, [&](const float* samples, int32_t frames) {
         r.samples.insert(r.samples.end(), samples, samples + static_cast<size_t>(frames) * r.channels);
-        return true;
     });
     return r;
 }

@@ -25,7 +25,7 @@ struct Rendered {
     size_t frames() const { return channels ? samples.size() / channels : 0; }
 };
 
-// Loads, binds and renders a patch text; PatchError passes through.
+// Loads, binds and renders a patch text; a patch error passes through.
 Rendered renderPatch(const std::string& name, const std::string& text);
 
 }  // namespace modhost::testing

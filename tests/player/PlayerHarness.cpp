@@ -12,11 +12,7 @@ const modhost::ModuleLibrary& tapedeckLibrary()
     static modhost::ModuleLibrary library;
     static bool loaded = false;
     if (!loaded) {
-        std::string error;
-        if (!library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR), error)) {
-            ADD_FAILURE() << error;
-            std::abort();
-        }
+        library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
         loaded = true;
     }
     return library;
@@ -25,12 +21,7 @@ const modhost::ModuleLibrary& tapedeckLibrary()
 Player::Player(const modhost::ModuleLibrary& library, bool repeat, modhost::InstanceOptions options)
     : blockSize(options.blockSize)
 {
-    std::string error;
-    instance = modhost::validate::ProbedInstance::create(library, options, error);
-    if (!instance) {
-        ADD_FAILURE() << error;
-        std::abort();
-    }
+    instance = modhost::validate::ProbedInstance::create(library, options);
     instance->open();
     set(repeatPin, repeat ? 1 : 0);
     instance->announce(gatePin, 2);

@@ -558,9 +558,7 @@ TEST(Instances, FewerPlugsThanPinsAreNeverAddressed)
     for (const int32_t pins : {0, 3, 8, 13}) {
         modhost::InstanceOptions options;
         options.pinCountAnswer = pins;
-        std::string error;
-        auto host = modhost::validate::ProbedInstance::create(tapedeckLibrary(), options, error);
-        ASSERT_TRUE(host) << error;
+        auto host = modhost::validate::ProbedInstance::create(tapedeckLibrary(), options);
         host->announce(gatePin, 2);  // before open: no plugs yet
         host->open();
         for (int32_t pin = 0; pin < 16; ++pin)

@@ -233,8 +233,7 @@ TEST(Window, TurningInsideTheWindowReadsNothing)
 TEST(PitchTableSharing, TheLastOpenedInstanceFreesTheTable)
 {
     const int32_t before = tapedeck::PitchTable::instances();
-    std::string error;
-    auto unopened = modhost::Instance::create(coreLibrary(), {}, error);
+    auto unopened = modhost::Instance::create(coreLibrary(), {});
     unopened.reset();
     EXPECT_EQ(tapedeck::PitchTable::instances(), before);
 

@@ -27,9 +27,8 @@ class TapedeckExports : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string error;
         library = new ModuleLibrary;
-        ASSERT_TRUE(library->load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR), error)) << error;
+        library->load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
     }
     static void TearDownTestSuite() { delete library; }
 
@@ -180,10 +179,8 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
 
 TEST_F(TapedeckExports, TwoInstancesAreIndependent)
 {
-    std::string error;
-    auto first = ProbedInstance::create(*library, {}, error);
-    auto second = ProbedInstance::create(*library, {}, error);
-    ASSERT_TRUE(first && second) << error;
+    auto first = ProbedInstance::create(*library, {});
+    auto second = ProbedInstance::create(*library, {});
     auto* a = static_cast<ModuleRecord*>(first->moduleRecord());
     auto* b = static_cast<ModuleRecord*>(second->moduleRecord());
     EXPECT_NE(a->object, b->object);
@@ -200,9 +197,7 @@ TEST_F(TapedeckExports, TwoInstancesAreIndependent)
 
 TEST_F(TapedeckExports, CloseOfANeverOpenedInstanceAsksNothing)
 {
-    std::string error;
-    auto instance = ProbedInstance::create(*library, {}, error);
-    ASSERT_TRUE(instance) << error;
+    auto instance = ProbedInstance::create(*library, {});
     instance->clearRequests();
     EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::close)), 1);
     EXPECT_TRUE(instance->requests().empty());
@@ -210,8 +205,7 @@ TEST_F(TapedeckExports, CloseOfANeverOpenedInstanceAsksNothing)
 
 TEST_F(TapedeckExports, UnknownAndNegativeOpcodesAnswerZero)
 {
-    std::string error;
-    auto instance = ProbedInstance::create(*library, {}, error);
+    auto instance = ProbedInstance::create(*library, {});
     for (int32_t unknown : {4, 5, 7, 9, 10, 11, 14, 200, -1, INT32_MIN})
         EXPECT_EQ(instance->dispatch(unknown), 0) << unknown;
 }

@@ -22,8 +22,7 @@ struct ValidationRun {
 ValidationRun validate(const std::string& module, uint64_t seed = 3)
 {
     ModuleLibrary library;
-    std::string   error;
-    EXPECT_TRUE(library.load(moduleLibraryPath(module, MODULE_DIR), error)) << error;
+    library.load(moduleLibraryPath(module, MODULE_DIR));
     std::ostringstream out;
     Validation validation(library, ValidationOptions{1, seed, ""}, out);
     runAllChecks(validation);
