@@ -27,9 +27,9 @@ public:
 private:
     host::factory::ModuleRecord* typed() const { return static_cast<host::factory::ModuleRecord*>(moduleRecord); }
 
-    const ModuleLibrary&   library;
+    const ModuleLibrary&        library;
     host::factory::ProcessEntry processEntry = nullptr;  // read again after every processRoutineChanged
-    bool                   withCallback = true;     // without one the module cannot announce a new routine
+    bool                        withCallback = true;     // without one the module cannot announce a new routine
 };
 
 }  // namespace modhost

@@ -45,7 +45,7 @@ public:
     virtual void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) = 0;
     // Calls the process entry for `count` samples of the pin buffers from `offset`.
     virtual void process(int32_t offset, int32_t count) = 0;
-    // The module announced a new process routine (host opcode 22).
+    // The module announced a new process routine (HostOpcode::processRoutineChanged).
     virtual void processRoutineChanged() {}
 
     // True when the module applies a change the moment it is told, so that the host splits a block

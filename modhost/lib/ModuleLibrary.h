@@ -4,8 +4,6 @@
 
 #include "host/EntryPointAbi.h"
 #include "host/FactoryExportAbi.h"
-#include "host/HostCallback.h"
-#include "host/ModuleProperties.h"
 #include "platform/SharedLibrary.h"
 
 #include <string>
@@ -17,10 +15,6 @@ enum class Generation {
     entryPoint,     // main
 };
 
-using host::entry::MainExport;
-using host::factory::GetModulePropertiesExport;
-using host::factory::MakeModuleExport;
-
 class ModuleLibrary {
 public:
     // Loads the library and finds its exports; throws Error (library) when it is no module library.
@@ -29,9 +23,10 @@ public:
     const std::string& path() const { return libraryPath; }
     Generation generation() const { return kind; }
 
-    GetModulePropertiesExport getModuleProperties = nullptr;
-    MakeModuleExport          makeModule = nullptr;
-    MainExport                entryMain = nullptr;
+    // The exports; null where the library's generation has none.
+    host::factory::GetModulePropertiesExport getModuleProperties = nullptr;
+    host::factory::MakeModuleExport          makeModule = nullptr;
+    host::entry::MainExport                  entryMain = nullptr;
 
 private:
     platform::SharedLibrary library;

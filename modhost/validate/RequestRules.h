@@ -11,8 +11,8 @@ namespace modhost::validate {
 
 // Empty when `request` is well-formed for a module with `pins`; otherwise what is wrong with it.
 // Well-formed: a known opcode; a pin index, where the opcode takes one, naming a described pin;
-// for a status report (opcode 0) an output pin and a status 0, 1 or 2; for a text request
-// (opcode 16) a text pin, a buffer and a positive size.
+// for a status report (setPinStatus) an output pin and a status 0, 1 or 2; for a text request
+// (getPinText) a text pin, a buffer and a positive size.
 std::string requestFault(const HostRequest& request, const std::vector<PinInfo>& pins);
 
 }  // namespace modhost::validate

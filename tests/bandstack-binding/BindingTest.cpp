@@ -5,8 +5,8 @@
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
 #include "host/ModuleProperties.h"
-#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/validate/ProbedInstance.h"
 
 #include <gtest/gtest.h>
 

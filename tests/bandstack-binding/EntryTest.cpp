@@ -2,8 +2,8 @@
 // instances made, driven and closed through the host library.
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
-#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/validate/ProbedInstance.h"
 
 #include <gtest/gtest.h>
 

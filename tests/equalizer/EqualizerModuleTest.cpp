@@ -3,9 +3,9 @@
 #include "bandstack/SectionChain.h"
 #include "host/EntryPointAbi.h"
 #include "host/HostCallback.h"
-#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleDescription.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/validate/ProbedInstance.h"
 
 #include <gtest/gtest.h>
 

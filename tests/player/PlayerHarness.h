@@ -2,8 +2,8 @@
 // fed with input values per sample, its four outputs collected.
 #pragma once
 
-#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/validate/ProbedInstance.h"
 
 #include <cstdint>
 #include <functional>

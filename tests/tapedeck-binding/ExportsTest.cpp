@@ -2,8 +2,8 @@
 // pin table, and instances made and closed through the host library.
 #include "host/FactoryExportAbi.h"
 #include "host/ModuleProperties.h"
-#include "modhost/validate/ProbedInstance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/validate/ProbedInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -84,20 +84,32 @@ TEST(RequestRules, TellWellFormedFromMalformed)
     pins[1].datatype = host::datatypeText;
     pins[2].datatype = host::datatypeSignal;
     pins[2].direction = host::pinOutput;
+    using host::HostOpcode;
     struct Case {
-        HostRequest request;
-        bool        wellFormed;
+        HostOpcode opcode;
+        int32_t    index;
+        int32_t    value;
+        uintptr_t  ptr;
+        bool       wellFormed;
     };
+    const auto outside = [](int32_t opcode) { return static_cast<HostOpcode>(opcode); };  // in no table
     const Case cases[] = {
-        {{0, 2, 2, 0}, true},     {{0, 2, 0, 0}, true},      {{0, 2, 3, 0}, false},    {{0, 2, -1, 0}, false},
-        {{0, 0, 2, 0}, false},    {{0, 3, 2, 0}, false},     {{0, -1, 2, 0}, false},   {{3, 99, 0, 0}, true},
-        {{16, 1, 300, 64}, true}, {{16, 1, 0, 64}, false},   {{16, 1, 300, 0}, false}, {{16, 0, 300, 64}, false},
-        {{7, 2, 0, 0}, true},     {{7, 3, 0, 0}, false},     {{22, 0, 0, 0}, true},    {{10, 0, 0, 0}, true},
-        {{14, 0, 0, 0}, true},    {{5, 0, 0, 0}, false},     {{-1, 0, 0, 0}, false},   {{9, 0, 0, 0}, false},
+        {HostOpcode::setPinStatus, 2, 2, 0, true},       {HostOpcode::setPinStatus, 2, 0, 0, true},
+        {HostOpcode::setPinStatus, 2, 3, 0, false},      {HostOpcode::setPinStatus, 2, -1, 0, false},
+        {HostOpcode::setPinStatus, 0, 2, 0, false},      {HostOpcode::setPinStatus, 3, 2, 0, false},
+        {HostOpcode::setPinStatus, -1, 2, 0, false},     {HostOpcode::getSampleClock, 99, 0, 0, true},
+        {HostOpcode::getPinText, 1, 300, 64, true},      {HostOpcode::getPinText, 1, 0, 64, false},
+        {HostOpcode::getPinText, 1, 300, 0, false},      {HostOpcode::getPinText, 0, 300, 64, false},
+        {HostOpcode::getPinValue, 2, 0, 0, true},        {HostOpcode::getPinValue, 3, 0, 0, false},
+        {HostOpcode::processRoutineChanged, 0, 0, 0, true}, {HostOpcode::sleep, 0, 0, 0, true},
+        {HostOpcode::getPinCount, 0, 0, 0, true},        {outside(5), 0, 0, 0, false},
+        {outside(-1), 0, 0, 0, false},                   {outside(9), 0, 0, 0, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(requestFault(c.request, pins).empty(), c.wellFormed)
-            << "opcode " << c.request.opcode << " index " << c.request.index << " value " << c.request.value;
+    for (const Case& c : cases) {
+        const HostRequest request{static_cast<int32_t>(c.opcode), c.index, c.value, c.ptr};
+        EXPECT_EQ(requestFault(request, pins).empty(), c.wellFormed)
+            << "opcode " << request.opcode << " index " << c.index << " value " << c.value;
+    }
 }
 
 }  // namespace
