@@ -13,45 +13,22 @@ int32_t code(DispatcherOpcode opcode)
 
 }  // namespace
 
+EntryPointBinding::EntryPointBinding(const ModuleLibrary& library)
+    : ModuleBinding({code(DispatcherOpcode::open), code(DispatcherOpcode::close), code(DispatcherOpcode::setSampleRate),
+                     code(DispatcherOpcode::setBlockSize), code(DispatcherOpcode::getPinProperties)}),
+      library(library)
+{
+}
+
 bool EntryPointBinding::make(host::HostCallback callback)
 {
     moduleRecord = library.entryMain(callback);
     return moduleRecord != nullptr;
 }
 
-int32_t EntryPointBinding::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
+int32_t EntryPointBinding::callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
 {
-    if (!moduleRecord)
-        return 0;
-    const int32_t result = typed()->dispatcher(typed(), opcode, index, value, ptr, opt);
-    if (opcode == code(DispatcherOpcode::close))
-        moduleRecord = nullptr;
-    return result;
-}
-
-void EntryPointBinding::open()
-{
-    dispatch(code(DispatcherOpcode::open), 0, 0, nullptr, 0.0f);
-}
-
-void EntryPointBinding::close()
-{
-    dispatch(code(DispatcherOpcode::close), 0, 0, nullptr, 0.0f);
-}
-
-void EntryPointBinding::setSampleRate(float rate)
-{
-    dispatch(code(DispatcherOpcode::setSampleRate), 0, 0, nullptr, rate);
-}
-
-void EntryPointBinding::setBlockSize(int32_t samples)
-{
-    dispatch(code(DispatcherOpcode::setBlockSize), 0, samples, nullptr, 0.0f);
-}
-
-bool EntryPointBinding::describePin(int32_t pin, host::PinDescription& description)
-{
-    return dispatch(code(DispatcherOpcode::getPinProperties), pin, 0, &description, 0.0f) != 0;
+    return typed()->dispatcher(typed(), opcode, index, value, ptr, opt);
 }
 
 bool EntryPointBinding::describeModule(host::ModuleProperties& properties)

@@ -8,15 +8,9 @@ namespace modhost {
 
 class EntryPointBinding : public ModuleBinding {
 public:
-    explicit EntryPointBinding(const ModuleLibrary& library) : library(library) {}
+    explicit EntryPointBinding(const ModuleLibrary& library);
 
     bool    make(host::HostCallback callback) override;
-    int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;
-    void    open() override;
-    void    close() override;
-    void    setSampleRate(float rate) override;
-    void    setBlockSize(int32_t samples) override;
-    bool    describePin(int32_t pin, host::PinDescription& description) override;
     bool    describeModule(host::ModuleProperties& properties) override;
     void    sendEvent(host::ModuleEvent& event) override;
     void    tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
@@ -24,6 +18,7 @@ public:
     bool    hostSplitsBlocks() const override { return false; }
 
 private:
+    int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;
     host::entry::ModuleRecord* typed() const { return static_cast<host::entry::ModuleRecord*>(moduleRecord); }
 
     const ModuleLibrary& library;

@@ -15,9 +15,16 @@ int32_t code(DispatcherOpcode opcode)
 
 }  // namespace
 
+FactoryExportBinding::FactoryExportBinding(const ModuleLibrary& library)
+    : ModuleBinding({code(DispatcherOpcode::open), code(DispatcherOpcode::close), code(DispatcherOpcode::setSampleRate),
+                     code(DispatcherOpcode::setBlockSize), code(DispatcherOpcode::getPinProperties)}),
+      library(library)
+{
+}
+
 bool FactoryExportBinding::make(host::HostCallback callback)
 {
-    // Every instance gets its own host value, as the host application hands them out.
+    // Each instance gets a host value of its own.
     static int32_t hostValues = 0;
     moduleRecord = library.makeModule(0, 1, callback, ++hostValues);
     withCallback = callback != nullptr;
@@ -25,39 +32,9 @@ bool FactoryExportBinding::make(host::HostCallback callback)
     return moduleRecord != nullptr;
 }
 
-int32_t FactoryExportBinding::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
+int32_t FactoryExportBinding::callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
 {
-    if (!moduleRecord)
-        return 0;
-    const int32_t result = typed()->dispatcher(typed(), opcode, index, value, ptr, opt);
-    if (opcode == code(DispatcherOpcode::close))
-        moduleRecord = nullptr;
-    return result;
-}
-
-void FactoryExportBinding::open()
-{
-    dispatch(code(DispatcherOpcode::open), 0, 0, nullptr, 0.0f);
-}
-
-void FactoryExportBinding::close()
-{
-    dispatch(code(DispatcherOpcode::close), 0, 0, nullptr, 0.0f);
-}
-
-void FactoryExportBinding::setSampleRate(float rate)
-{
-    dispatch(code(DispatcherOpcode::setSampleRate), 0, 0, nullptr, rate);
-}
-
-void FactoryExportBinding::setBlockSize(int32_t samples)
-{
-    dispatch(code(DispatcherOpcode::setBlockSize), 0, samples, nullptr, 0.0f);
-}
-
-bool FactoryExportBinding::describePin(int32_t pin, host::PinDescription& description)
-{
-    return dispatch(code(DispatcherOpcode::getPinProperties), pin, 0, &description, 0.0f) != 0;
+    return typed()->dispatcher(typed(), opcode, index, value, ptr, opt);
 }
 
 bool FactoryExportBinding::describeModule(host::ModuleProperties& properties)

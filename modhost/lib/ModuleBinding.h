@@ -28,13 +28,16 @@ public:
 
     // The dispatcher with any opcode, those outside the table too. After the generation's close
     // opcode the record is gone and `record()` is null.
-    virtual int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) = 0;
+    int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt);
     // What every host asks, by the generation's own opcodes.
-    virtual void open() = 0;
-    virtual void close() = 0;
-    virtual void setSampleRate(float rate) = 0;
-    virtual void setBlockSize(int32_t samples) = 0;
-    virtual bool describePin(int32_t pin, host::PinDescription& description) = 0;
+    void open() { dispatch(opcodes.open, 0, 0, nullptr, 0.0f); }
+    void close() { dispatch(opcodes.close, 0, 0, nullptr, 0.0f); }
+    void setSampleRate(float rate) { dispatch(opcodes.setSampleRate, 0, 0, nullptr, rate); }
+    void setBlockSize(int32_t samples) { dispatch(opcodes.setBlockSize, 0, samples, nullptr, 0.0f); }
+    bool describePin(int32_t pin, host::PinDescription& description)
+    {
+        return dispatch(opcodes.getPinProperties, pin, 0, &description, 0.0f) != 0;
+    }
     // The module type's identity, through the library's export or through the dispatcher.
     virtual bool describeModule(host::ModuleProperties& properties) = 0;
 
@@ -53,7 +56,23 @@ public:
     virtual bool hostSplitsBlocks() const = 0;
 
 protected:
+    // The generation's numbers for what every host asks.
+    struct CommonOpcodes {
+        int32_t open;
+        int32_t close;
+        int32_t setSampleRate;
+        int32_t setBlockSize;
+        int32_t getPinProperties;
+    };
+    explicit ModuleBinding(const CommonOpcodes& opcodes) : opcodes(opcodes) {}
+
+    // Calls the record's dispatcher entry; the record is there.
+    virtual int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) = 0;
+
     void* moduleRecord = nullptr;
+
+private:
+    const CommonOpcodes opcodes;
 };
 
 }  // namespace modhost
