@@ -63,7 +63,6 @@ public:
     void* moduleRecord() const { return binding->record(); }
     // How many instances are made and not yet closed, over the whole process.
     static size_t liveCount();
-    Generation generation() const { return library.generation(); }
 
     // Pins as the module described them before it was opened.
     const std::vector<PinInfo>& pins() const { return pinTable; }
