@@ -10,12 +10,12 @@ class EntryPointBinding : public ModuleBinding {
 public:
     explicit EntryPointBinding(const ModuleLibrary& library);
 
-    bool    make(host::HostCallback callback) override;
-    bool    describeModule(host::ModuleProperties& properties) override;
-    void    sendEvent(host::ModuleEvent& event) override;
-    void    tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
-    void    process(int32_t offset, int32_t count) override;
-    bool    hostSplitsBlocks() const override { return false; }
+    bool make(host::HostCallback callback) override;
+    bool describeModule(host::ModuleProperties& properties) override;
+    void sendEvent(host::ModuleEvent& event) override;
+    void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
+    void process(int32_t offset, int32_t count) override;
+    bool hostSplitsBlocks() const override { return false; }
 
 private:
     int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;

@@ -53,7 +53,8 @@ void FactoryExportBinding::tellChoice(const PinInfo& pin, int16_t index, int32_t
     // The host writes the value before it tells; the event carries the status only.
     if (pin.variable)
         std::memcpy(pin.variable, &index, sizeof index);
-    host::ModuleEvent event{static_cast<int32_t>(time), host::eventPinStatus, status, 0, static_cast<uintptr_t>(pin.index)};
+    host::ModuleEvent event{static_cast<int32_t>(time), host::eventPinStatus, status, 0,
+                            static_cast<uintptr_t>(pin.index)};
     sendEvent(event);
 }
 

@@ -10,13 +10,13 @@ class FactoryExportBinding : public ModuleBinding {
 public:
     explicit FactoryExportBinding(const ModuleLibrary& library);
 
-    bool    make(host::HostCallback callback) override;
-    bool    describeModule(host::ModuleProperties& properties) override;
-    void    sendEvent(host::ModuleEvent& event) override;
-    void    tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
-    void    process(int32_t offset, int32_t count) override;
-    void    processRoutineChanged() override;
-    bool    hostSplitsBlocks() const override { return true; }
+    bool make(host::HostCallback callback) override;
+    bool describeModule(host::ModuleProperties& properties) override;
+    void sendEvent(host::ModuleEvent& event) override;
+    void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
+    void process(int32_t offset, int32_t count) override;
+    void processRoutineChanged() override;
+    bool hostSplitsBlocks() const override { return true; }
 
 private:
     int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;

@@ -117,16 +117,16 @@ private:
     void describePins();
     void tell(const PinChange& change, uint32_t time);
 
-    const ModuleLibrary&               library;
-    std::unique_ptr<ModuleBinding>     binding;
-    std::vector<PinInfo>               pinTable;
-    std::vector<float*>                buffers;   // per pin; null for pins without one
-    std::vector<std::vector<float>>    storage;   // the plain host's buffers
-    std::vector<std::string>           texts;     // text pins' values
-    std::vector<int32_t>               statuses;  // statuses the module reported, per pin
-    uint32_t                           clock = 0;
-    uint32_t                           bufferBaseClock = 0;  // the clock of buffer element 0 in this call
-    bool                               sleeping = false;
+    const ModuleLibrary&            library;
+    std::unique_ptr<ModuleBinding>  binding;
+    std::vector<PinInfo>            pinTable;
+    std::vector<float*>             buffers;   // per pin; null for pins without one
+    std::vector<std::vector<float>> storage;   // the plain host's buffers
+    std::vector<std::string>        texts;     // text pins' values
+    std::vector<int32_t>            statuses;  // statuses the module reported, per pin
+    uint32_t                        clock = 0;
+    uint32_t                        bufferBaseClock = 0;  // the clock of buffer element 0 in this call
+    bool                            sleeping = false;
 };
 
 }  // namespace modhost

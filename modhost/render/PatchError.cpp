@@ -2,8 +2,7 @@
 
 namespace modhost {
 
-Error patchError(const std::string& file, int line, const std::string& key, const std::string& message,
-                 ErrorKind kind)
+Error patchError(const std::string& file, int line, const std::string& key, const std::string& message, ErrorKind kind)
 {
     std::string text = file;
     if (line > 0)

@@ -50,7 +50,7 @@ bool ProbedInstance::guardsIntact() const
 {
     // Compared as bytes against an untouched guard: validators call this after every call.
     static const std::vector<float> untouched(guardFloats, guardValue());
-    const size_t bytes = guardFloats * sizeof(float);
+    const size_t                    bytes = guardFloats * sizeof(float);
     for (const std::vector<float>& storage : guarded)
         if (std::memcmp(storage.data(), untouched.data(), bytes) != 0 ||
             std::memcmp(storage.data() + storage.size() - guardFloats, untouched.data(), bytes) != 0)

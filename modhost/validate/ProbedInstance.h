@@ -19,7 +19,7 @@ public:
 
     // The requests since the last clearRequests, as they arrived.
     const std::vector<HostRequest>& requests() const { return requestLog; }
-    void clearRequests() { requestLog.clear(); }
+    void                            clearRequests() { requestLog.clear(); }
     // How often the module announced a new process routine.
     int32_t processRoutineChanges() const { return routineChanges; }
     // True while every guard region around the pin buffers holds its pattern.
