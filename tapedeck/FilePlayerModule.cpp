@@ -12,16 +12,14 @@ namespace tapedeck {
 platform::FpuMode FilePlayerModule::savedFpuMode;
 platform::FpuMode FilePlayerModule::processingFpuMode;
 
-FilePlayerModule::FilePlayerModule(host::HostCallback callback, int32_t hostValue)
-    : FileModuleBase(callback, hostValue)
+FilePlayerModule::FilePlayerModule(host::HostCallback callback, int32_t hostValue, Driving driving)
+    : FileModuleBase(callback, hostValue), driving(driving)
 {
 }
 
 FilePlayerModule::~FilePlayerModule()
 {
     delete waveFile;
-    delete[] windowL;
-    delete[] windowR;
     if (holdsPitchTable)
         PitchTable::release();
 }
@@ -34,10 +32,7 @@ void FilePlayerModule::open() noexcept
     hostRate = getSampleRate();
 
     // A second open keeps the windows and the table reference it already has.
-    if (!windowL)
-        windowL = new (std::nothrow) float[windowFrames]();
-    if (!windowR)
-        windowR = new (std::nothrow) float[windowFrames]();
+    window.allocate();
 
     savedFpuMode = platform::currentFpuMode();
     processingFpuMode = platform::truncatingFpuMode(savedFpuMode);
@@ -72,9 +67,7 @@ void FilePlayerModule::loadFile()
     fileName[fileNameSize - 1] = '\0';
 
     position = 0.0;
-    windowStart = 0;
-    windowEnd = 0;
-    seamHeld = false;
+    window.empty();
     lastFrameIndex = 0.0;
     playing = 0;
     positionScale = 0.0;

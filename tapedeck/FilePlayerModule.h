@@ -4,6 +4,7 @@
 
 #include "platform/FpuMode.h"
 #include "tapedeck/FileModuleBase.h"
+#include "tapedeck/SampleWindow.h"
 
 #include <cstdint>
 
@@ -11,16 +12,13 @@ namespace tapedeck {
 
 class WaveFile;
 
-// A sample of a sample window between slot n and its partner n + 1, f of the way: the one
-// interpolation of the player, for the window's refills and the engine's reads alike.
-inline float interpolate(const float* window, int32_t n, double f)
-{
-    return static_cast<float>(window[n] + (window[n + 1] - window[n]) * f);
-}
-
 class FilePlayerModule : public FileModuleBase {
 public:
-    FilePlayerModule(host::HostCallback callback, int32_t hostValue);
+    // How the engine runs through a block. The module plays in steady runs; one full step per
+    // sample gives the same bits, and is what the identity test holds the steady runs to.
+    enum class Driving : uint8_t { steadyRuns, sampleBySample };
+
+    FilePlayerModule(host::HostCallback callback, int32_t hostValue, Driving driving = Driving::steadyRuns);
     ~FilePlayerModule() override;
 
     // Open: installs the first routine, builds the plugs, takes the host's rate and block
@@ -59,27 +57,32 @@ public:
     };
 
     static constexpr int32_t fileNameSize = 300;
-    static constexpr int32_t windowFrames = 1024;
 
 private:
-    // The per-sample engine behind processNoRepeat (repeating false) and processRepeat.
+    // The playback engine behind processNoRepeat (repeating false) and processRepeat: one block,
+    // driven sample by sample or in steady runs, both through playSample.
     template <bool repeating>
     void play(int32_t bufferOffset, int32_t sampleCount);
+    // The engine's step: sample k of every pin buffer. Answers whether it played the sample.
+    template <bool repeating>
+    bool playSample(int32_t k);
+    template <bool repeating>
+    void playEachSample(int32_t begin, int32_t end);
+    template <bool repeating>
+    void playSteadyRuns(int32_t begin, int32_t end);
+    template <bool repeating>
+    int32_t glide(int32_t k, int32_t heldEnd);
+    int32_t heldAfter(int32_t k, int32_t end) const;
+    bool    outputsFeedInputs(int32_t begin, int32_t end) const;
+
     // Without pin buffers, windows or pitch table the module cannot play: it writes silence.
     bool canPlay() const;
     void playSilence(int32_t bufferOffset, int32_t sampleCount);
     void countSilentSample();
 
-    // The state the engine carries from sample to sample: in locals while a block plays, in the
-    // fields between blocks.
-    struct EngineState;
-
     // The stereo frame at position p, interpolated, from the window; refills it from the file.
-    // The engine serves positions inside the window itself and calls this for the others.
     void fetchFrame(double p, float* left, float* right);
-    void refillForward(int32_t h, double f, float* left, float* right);
-    void refillBackward(int32_t h, double f, float* left, float* right);
-    void endOfData(int32_t h, float* left, float* right);
+    void endOfData(int32_t h);
 
     void loadFile();
     void changeDirection();
@@ -120,13 +123,7 @@ private:
     double  rateRatio = 1.0;
     double  hostRate = 44100.0;
 
-    // Sample window: slot j holds frame windowStart + j; positions in [windowStart, windowEnd)
-    // are served without reading, and the window never covers more than 1023 frames, so the
-    // partner slot of every covered frame lies inside the buffers.
-    int32_t windowStart = 0;
-    int32_t windowEnd = 0;
-    float*  windowL = nullptr;
-    float*  windowR = nullptr;
+    SampleWindow window;
 
     int32_t   frameCount = 0;
     WaveFile* waveFile = nullptr;
@@ -138,10 +135,8 @@ private:
     char      fileName[fileNameSize];
     uint32_t  fileNamePin;       // the host's; never read
 
-    // True while slot 1023 holds frame windowEnd, read from the file: only then may a forward
-    // refill at windowEnd keep that frame instead of reading it again.
-    bool seamHeld = false;
     bool holdsPitchTable = false;
+    const Driving driving;
 
     // Recorded at the latest open of any instance: the caller's settings, and the same with
     // every exception masked and rounding toward zero, under which the engine runs.

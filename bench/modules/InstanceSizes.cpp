@@ -27,9 +27,9 @@ std::string instanceSizesJson(const char* flavour)
     // most one window of stereo frames (4 bytes a frame at 16 bits, 6 at 24).
     const size_t playerObject = sizeof(FilePlayerModule);
     const size_t playerPlugs = sizeof(tapedeck::Plug) * FilePlayerModule::pinCount;
-    const size_t windows = 2 * sizeof(float) * FilePlayerModule::windowFrames;
+    const size_t windows = 2 * sizeof(float) * tapedeck::SampleWindow::windowFrames;
     const size_t reader = sizeof(tapedeck::WaveFile);
-    const size_t readBuffer16 = 4 * FilePlayerModule::windowFrames, readBuffer24 = 6 * FilePlayerModule::windowFrames;
+    const size_t readBuffer16 = 4 * tapedeck::SampleWindow::windowFrames, readBuffer24 = 6 * tapedeck::SampleWindow::windowFrames;
     const size_t pitchTable = sizeof(float) * tapedeck::PitchTable::entryCount;
 
     char text[1024];
