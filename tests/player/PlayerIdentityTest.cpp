@@ -1,10 +1,11 @@
-// Long randomized sessions through the exports, every output sample and every request made while
-// processing compared bit for bit with the plainly written model: random block sizes and offsets,
-// inputs held, ramped, stepped and noisy (not-a-number and infinities included), gate and rewind
-// edges, settings and files changed between blocks, sleep and wake. Whatever is done to make the
-// engine fast must leave all of it unchanged.
+// Long randomized sessions, each played twice: by the module as built, through its exports, which
+// drives its engine in steady runs, and by the same engine built into the test and driven one full
+// step per sample. Every output sample and every request made of the host must agree bit for bit:
+// random block sizes and offsets, inputs held, ramped, stepped and noisy (not-a-number and
+// infinities included), gate and rewind edges, settings and files changed between blocks, sleep
+// and wake. Whatever is done to make the steady runs fast must leave all of it unchanged.
+#include "CoreLibrary.h"
 #include "PlayerHarness.h"
-#include "ReferencePlayer.h"
 #include "WaveFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 
 namespace playertest {
 namespace {
@@ -151,6 +153,103 @@ private:
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
+const int32_t inputPins[6] = {gatePin, rewindPin, filePosPin, startAdjPin, endAdjPin, pitchPin};
+const int32_t outputPins[4] = {outLPin, outRPin, filePosOutPin, playLengthPin};
+
+// One host driving two players alike: the module as built, in steady runs, and the engine built
+// into the test, sample by sample.
+class Twins {
+public:
+    Twins(bool repeat, const modhost::InstanceOptions& options)
+        : steady(tapedeckLibrary(), repeat, options), plain(sampleBySampleLibrary(), repeat, options)
+    {
+        for (int32_t o = 0; o < 4; ++o)
+            for (int32_t t = 0; t < 2; ++t)
+                outputs[t][o] = host(t).buffer(outputPins[o]);
+    }
+
+    void load(const std::string& name) { both([&](Player& p) { p.load(name); }); }
+    void set(int32_t pin, int16_t value) { both([&](Player& p) { p.set(pin, value); }); }
+    void announce(int32_t pin, int32_t status) { both([&](Player& p) { p.host().announce(pin, status); }); }
+    void input(int32_t pin, int32_t k, float value)
+    {
+        both([&](Player& p) { p.host().buffer(pin)[k] = value; });
+    }
+    void process(int32_t offset, int32_t count) { both([&](Player& p) { p.host().process(offset, count); }); }
+
+    // Hands output `pin` the memory of input `input` from its sample `shift` on.
+    void overlay(int32_t pin, int32_t input, int32_t shift)
+    {
+        for (int32_t t = 0; t < 2; ++t) {
+            float* const laid = host(t).buffer(input) + shift;
+            std::memcpy(host(t).pins()[static_cast<size_t>(pin)].variable, &laid, sizeof laid);
+            outputs[t][std::find(outputPins, outputPins + 4, pin) - outputPins] = laid;
+        }
+    }
+
+    // Outputs of samples offset to offset + count - 1 and the requests made since the last look.
+    ::testing::AssertionResult agree(int32_t offset, int32_t count)
+    {
+        for (int32_t k = offset; k < offset + count; ++k) {
+            for (int32_t o = 0; o < 4; ++o) {
+                const float got = outputs[0][o][k];
+                const float expected = outputs[1][o][k];
+                if (!sameBits(got, expected))
+                    return ::testing::AssertionFailure()
+                        << "sample " << k - offset << " of the block, output pin " << outputPins[o] << ": " << got
+                        << " instead of " << expected << " (inputs" << inputsAt(k) << ")";
+            }
+        }
+        const std::vector<modhost::HostRequest>& made = host(0).requests();
+        const std::vector<modhost::HostRequest>& expected = host(1).requests();
+        for (size_t i = seen; i < std::max(made.size(), expected.size()); ++i) {
+            if (i >= made.size() || i >= expected.size())
+                return ::testing::AssertionFailure() << made.size() << " requests instead of " << expected.size();
+            const modhost::HostRequest& r = made[i];
+            const modhost::HostRequest& e = expected[i];
+            if (r.opcode != e.opcode || r.index != e.index || r.value != e.value)
+                return ::testing::AssertionFailure() << "request " << i << " is opcode " << r.opcode << " (" << r.index
+                                                     << ", " << r.value << ") instead of " << e.opcode << " ("
+                                                     << e.index << ", " << e.value << ")";
+        }
+        seen = made.size();
+        return ::testing::AssertionSuccess();
+    }
+
+    bool guardsIntact() { return host(0).guardsIntact() && host(1).guardsIntact(); }
+
+private:
+    modhost::validate::ProbedInstance& host(int32_t twin) { return (twin == 0 ? steady : plain).host(); }
+
+    template <class Action>
+    void both(const Action& action)
+    {
+        action(steady);
+        action(plain);
+    }
+
+    std::string inputsAt(int32_t k)
+    {
+        std::ostringstream text;
+        for (int32_t pin : inputPins)
+            text << " " << plain.host().buffer(pin)[k];
+        return text.str();
+    }
+
+    Player steady;
+    Player plain;
+    const float* outputs[2][4];
+    size_t seen = 0;
+};
+
+modhost::InstanceOptions hostOptions()
+{
+    modhost::InstanceOptions options;
+    options.sampleRate = hostRate;
+    options.blockSize = blockSize;
+    return options;
+}
+
 struct Session {
     uint32_t seed;
     int32_t  samples;
@@ -158,21 +257,12 @@ struct Session {
 
 class Identity : public ::testing::TestWithParam<Session> {};
 
-TEST_P(Identity, MatchesTheModelBitForBit)
+TEST_P(Identity, SteadyRunsMatchTheStepsBitForBit)
 {
     const Session session = GetParam();
     SessionFiles files;
     std::mt19937 random(session.seed);
-
-    modhost::InstanceOptions options;
-    options.sampleRate = hostRate;
-    options.blockSize = blockSize;
-    const bool repeatAtStart = session.seed % 2 == 1;
-    Player player(tapedeckLibrary(), repeatAtStart, options);
-    modhost::validate::ProbedInstance& host = player.host();
-    ReferencePlayer model(hostRate, blockSize);
-    model.pinEvent(repeatPin, 1, repeatAtStart ? 1 : 0);
-    model.pinEvent(gatePin, 2);
+    Twins twins(session.seed % 2 == 1, hostOptions());
 
     Signal gate({1.0f, 1.0f, 1.0f, 1.0f, -0.3f, 0.0f, -0.0f, nan}, random());
     Signal rewind({0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f, nan}, random());
@@ -181,78 +271,33 @@ TEST_P(Identity, MatchesTheModelBitForBit)
     Signal endAdj({1.0f, 1.0f, 1.0f, 1.0f, 0.9f, 0.5f, 0.05f, 1.5f, -0.1f, inf}, random());
     Signal pitch({0.5f, 0.5f, 0.5f, 0.6f, 0.4f, 0.625f, 0.0f, 1.0f, -1.0f, -1.001f, 0.999f, 1.2f, nan},
                  random());
+    Signal* const signals[6] = {&gate, &rewind, &filePos, &startAdj, &endAdj, &pitch};
 
-    const std::string firstFile = files.first();
-    player.load(firstFile);
-    model.pinEvent(fileNamePin, 1, 0, firstFile);
-
-    std::vector<float> outs[4];
-    for (auto& out : outs)
-        out.assign(blockSize, 0.0f);
+    twins.load(files.first());
+    ASSERT_TRUE(twins.agree(0, 0));
     for (int32_t done = 0; done < session.samples;) {
         // Settings, files and statuses change between blocks.
         if (random() % 8 == 0) {
             const uint32_t what = random() % 16;
-            if (what < 9) {
-                const int32_t pin = directionPin + static_cast<int32_t>(what % 5);
-                const int16_t value = static_cast<int16_t>(random() % 2);
-                player.set(pin, value);
-                model.pinEvent(pin, 1, value);
-            } else if (what < 12) {
-                const std::string name = files.pick(random);
-                player.load(name);
-                model.pinEvent(fileNamePin, 1, 0, name);
-            } else {
-                const int32_t status = static_cast<int32_t>(random() % 3);
-                host.announce(gatePin, status);
-                model.pinEvent(gatePin, status);
-            }
+            if (what < 9)
+                twins.set(directionPin + static_cast<int32_t>(what % 5), static_cast<int16_t>(random() % 2));
+            else if (what < 12)
+                twins.load(files.pick(random));
+            else
+                twins.announce(gatePin, static_cast<int32_t>(random() % 3));
         }
 
         const int32_t offset = random() % 4 == 0 ? static_cast<int32_t>(random() % blockSize) : 0;
         const int32_t count = random() % 32 == 0 ? 0 : static_cast<int32_t>(random() % (blockSize - offset + 1));
-        for (int32_t k = offset; k < offset + count; ++k) {
-            host.buffer(gatePin)[k] = gate.sample();
-            host.buffer(rewindPin)[k] = rewind.sample();
-            host.buffer(filePosPin)[k] = filePos.sample();
-            host.buffer(startAdjPin)[k] = startAdj.sample();
-            host.buffer(endAdjPin)[k] = endAdj.sample();
-            host.buffer(pitchPin)[k] = pitch.sample();
-        }
+        for (int32_t k = offset; k < offset + count; ++k)
+            for (int32_t i = 0; i < 6; ++i)
+                twins.input(inputPins[i], k, signals[i]->sample());
 
-        const size_t requestsBefore = host.requests().size();
-        host.process(offset, count);
-        const ModelPins pins{host.buffer(gatePin),    host.buffer(rewindPin), host.buffer(filePosPin),
-                             host.buffer(startAdjPin), host.buffer(endAdjPin), host.buffer(pitchPin),
-                             outs[0].data(),          outs[1].data(),         outs[2].data(),
-                             outs[3].data()};
-        const std::vector<ModelRequest> expected = model.process(pins, offset, count);
-
-        const int32_t outputPins[4] = {outLPin, outRPin, filePosOutPin, playLengthPin};
-        for (int32_t k = offset; k < offset + count; ++k) {
-            for (int32_t o = 0; o < 4; ++o) {
-                const float got = host.buffer(outputPins[o])[k];
-                ASSERT_TRUE(sameBits(got, outs[o][k]))
-                    << "seed " << session.seed << ", sample " << done + (k - offset) << ", output pin "
-                    << outputPins[o] << ": " << got << " instead of " << outs[o][k] << " (gate "
-                    << host.buffer(gatePin)[k] << ", rewind " << host.buffer(rewindPin)[k] << ", file pos "
-                    << host.buffer(filePosPin)[k] << ", start " << host.buffer(startAdjPin)[k] << ", end "
-                    << host.buffer(endAdjPin)[k] << ", pitch " << host.buffer(pitchPin)[k] << ")";
-            }
-        }
-        const std::vector<modhost::HostRequest>& made = host.requests();
-        ASSERT_EQ(made.size() - requestsBefore, expected.size()) << "seed " << session.seed << ", sample " << done;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const modhost::HostRequest& r = made[requestsBefore + i];
-            ASSERT_TRUE(r.opcode == expected[i].opcode && r.index == expected[i].index
-                        && r.value == expected[i].value)
-                << "seed " << session.seed << ", sample " << done << ": request " << i << " is opcode "
-                << r.opcode << " (" << r.index << ", " << r.value << ") instead of " << expected[i].opcode
-                << " (" << expected[i].index << ", " << expected[i].value << ")";
-        }
+        twins.process(offset, count);
+        ASSERT_TRUE(twins.agree(offset, count)) << "seed " << session.seed << ", block from sample " << done;
         done += count > 0 ? count : 1;
     }
-    EXPECT_TRUE(host.guardsIntact());
+    EXPECT_TRUE(twins.guardsIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Identity,
@@ -288,25 +333,14 @@ WaveSpec plateauWave()
     return spec;
 }
 
-TEST_P(Overlaid, OutputsLaidOverInputsMatchTheModel)
+TEST_P(Overlaid, OutputsLaidOverInputsMatchTheSteps)
 {
     const Overlay overlay = GetParam();
     const TempWave file(plateauWave());
     std::mt19937 random(17);
-
-    modhost::InstanceOptions options;
-    options.sampleRate = hostRate;
-    options.blockSize = blockSize;
-    Player player(tapedeckLibrary(), overlay.repeat, options);
-    modhost::validate::ProbedInstance& host = player.host();
-    ReferencePlayer model(hostRate, blockSize);
-    model.pinEvent(repeatPin, 1, overlay.repeat ? 1 : 0);
-    model.pinEvent(gatePin, 2);
-    player.load(file.path());
-    model.pinEvent(fileNamePin, 1, 0, file.path());
-
-    float* const overlaid = host.buffer(overlay.input) + overlay.shift;
-    std::memcpy(host.pins()[static_cast<size_t>(overlay.output)].variable, &overlaid, sizeof overlaid);
+    Twins twins(overlay.repeat, hostOptions());
+    twins.load(file.path());
+    twins.overlay(overlay.output, overlay.input, overlay.shift);
 
     // Inputs held for long stretches, so that a read ahead of the writes would find them held.
     Signal gate({1.0f, 1.0f, 0.0f}, random());
@@ -317,52 +351,21 @@ TEST_P(Overlaid, OutputsLaidOverInputsMatchTheModel)
     Signal pitch({0.5f, 0.5f, 0.6f, 0.45f}, random());
     Signal plateauValue({sampleValue(plateau)}, random());
     Signal* const signals[6] = {&gate, &rewind, &filePos, &startAdj, &endAdj, &pitch};
-    const int32_t inputPins[6] = {gatePin, rewindPin, filePosPin, startAdjPin, endAdjPin, pitchPin};
-    const int32_t outputPins[4] = {outLPin, outRPin, filePosOutPin, playLengthPin};
-    const int32_t laidInto = static_cast<int32_t>(std::find(inputPins, inputPins + 6, overlay.input) - inputPins);
-
-    // The model's memory laid out alike: its inputs, with the overlaid output inside one of them.
-    std::vector<float> modelIn[6];
-    for (auto& in : modelIn)
-        in.assign(blockSize, 0.0f);
-    std::vector<float> modelOut[4];
-    for (auto& out : modelOut)
-        out.assign(blockSize, 0.0f);
-    float* modelOutputs[4];
-    const float* hostOutputs[4];
-    for (int32_t o = 0; o < 4; ++o) {
-        const bool laid = outputPins[o] == overlay.output;
-        modelOutputs[o] = laid ? modelIn[laidInto].data() + overlay.shift : modelOut[o].data();
-        hostOutputs[o] = laid ? overlaid : host.buffer(outputPins[o]);
-    }
-    for (int32_t i = 0; i < 6; ++i)
-        std::copy(host.buffer(inputPins[i]), host.buffer(inputPins[i]) + blockSize, modelIn[i].begin());
 
     const int32_t lowest = overlay.shift < 0 ? -overlay.shift : 0;
     const int32_t room = blockSize - lowest - (overlay.shift > 0 ? overlay.shift : 0);
     for (int32_t done = 0; done < 200000;) {
         const int32_t offset = lowest + static_cast<int32_t>(random() % 8);
         const int32_t count = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(room - 8));
-        for (int32_t i = 0; i < 6; ++i) {
+        for (int32_t i = 0; i < 6; ++i)
             for (int32_t k = offset; k < offset + count; ++k)
-                host.buffer(inputPins[i])[k] = (i == laidInto ? &plateauValue : signals[i])->sample();
-            std::copy(host.buffer(inputPins[i]), host.buffer(inputPins[i]) + blockSize, modelIn[i].begin());
-        }
+                twins.input(inputPins[i], k, (inputPins[i] == overlay.input ? &plateauValue : signals[i])->sample());
 
-        host.process(offset, count);
-        const ModelPins pins{modelIn[0].data(), modelIn[1].data(), modelIn[2].data(), modelIn[3].data(),
-                             modelIn[4].data(), modelIn[5].data(), modelOutputs[0],   modelOutputs[1],
-                             modelOutputs[2],   modelOutputs[3]};
-        model.process(pins, offset, count);
-
-        for (int32_t o = 0; o < 4; ++o)
-            for (int32_t k = offset; k < offset + count; ++k)
-                ASSERT_TRUE(sameBits(hostOutputs[o][k], modelOutputs[o][k]))
-                    << overlay.name << ", sample " << done + (k - offset) << ", output pin " << outputPins[o] << ": "
-                    << hostOutputs[o][k] << " instead of " << modelOutputs[o][k];
+        twins.process(offset, count);
+        ASSERT_TRUE(twins.agree(offset, count)) << overlay.name << ", block from sample " << done;
         done += count;
     }
-    EXPECT_TRUE(host.guardsIntact());
+    EXPECT_TRUE(twins.guardsIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlays, Overlaid,

@@ -1,5 +1,6 @@
 // The sample window's reads as the file layer sees them, the shared pitch table, the file-name
 // buffer and the floating-point mode: the player built from its sources, with its files in memory.
+#include "CoreLibrary.h"
 #include "MemoryFiles.h"
 #include "PlayerHarness.h"
 #include "WaveFixture.h"
@@ -14,19 +15,6 @@
 
 namespace playertest {
 namespace {
-
-host::factory::ModuleRecord* MODULE_CDECL makeCoreModule(int32_t, int32_t, host::HostCallback callback,
-                                                         int32_t hostValue)
-{
-    return (new tapedeck::FilePlayerModule(callback, hostValue))->moduleRecord();
-}
-
-const modhost::ModuleLibrary& coreLibrary()
-{
-    static modhost::ModuleLibrary library;
-    library.makeModule = &makeCoreModule;
-    return library;
-}
 
 // A stereo 16-bit file in memory; returns its name.
 std::string memoryWave(const WaveSpec& spec)
