@@ -1,0 +1,130 @@
+#include "lv2/bandstack/EqualizerHost.h"
+
+#include "host/ModuleEvent.h"
+#include "host/PinDescription.h"
+#include "lv2/common/DefaultFloatEnvironment.h"
+#include "lv2/common/RecordRegistry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+// The equalizer library's one export, linked into this plug-in. Its symbol is `main`, which C++
+// keeps for a program's entry, so it is declared under another name with that symbol.
+extern "C" host::entry::ModuleRecord* MODULE_CDECL equalizerMain(host::HostCallback callback) __asm__("main");
+
+namespace lv2 {
+
+namespace {
+
+using Opcode = host::entry::DispatcherOpcode;
+
+RecordRegistry& registry()
+{
+    static RecordRegistry instances;
+    return instances;
+}
+
+int32_t MODULE_CDECL hostCallback(void* record, int32_t opcode, int32_t, int32_t, void*, float)
+{
+    auto* host = static_cast<EqualizerHost*>(registry().find(record));
+    return host ? host->answer(opcode) : 0;
+}
+
+}  // namespace
+
+EqualizerHost::EqualizerHost(int32_t capacity) : blockCapacity(capacity) {}
+
+std::unique_ptr<EqualizerHost> EqualizerHost::open(double sampleRate, int32_t capacity)
+{
+    std::unique_ptr<EqualizerHost> host(new (std::nothrow) EqualizerHost(capacity));
+    if (!host)
+        return nullptr;
+    {
+        const DefaultFloatEnvironment environment;
+        host->record = equalizerMain(&hostCallback);
+    }
+    if (!host->record)
+        return nullptr;
+    if (!registry().add(host->record, host.get())) {
+        host->dispatch(Opcode::close);
+        host->record = nullptr;
+        return nullptr;
+    }
+    host->dispatch(Opcode::setSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    host->dispatch(Opcode::setBlockSize, 0, capacity);
+    if (!host->describePins())
+        return nullptr;
+    host->dispatch(Opcode::open);
+    host->tell(input, host::pinStatusRunning);
+    for (int32_t pin = firstControl; pin <= lastControl; ++pin)
+        host->tell(pin, host::pinStatusChanged);
+    return host;
+}
+
+EqualizerHost::~EqualizerHost()
+{
+    if (!record)
+        return;
+    dispatch(Opcode::close);
+    registry().remove(record);
+}
+
+// Reads every pin's description and hands each control its buffer; the audio pins get theirs with
+// every block.
+bool EqualizerHost::describePins()
+{
+    for (int32_t pin = 0; pin <= pinCount; ++pin) {
+        host::PinDescription d;
+        std::memset(&d, 0, sizeof d);
+        const bool described = dispatch(Opcode::getPinProperties, pin, 0, &d) != 0;
+        if (pin == pinCount)
+            return !described;
+        if (!described || !d.variable || d.datatype != host::datatypeSignal)
+            return false;
+        variables[pin] = d.variable;
+        if (pin >= firstControl && pin <= lastControl) {
+            controls[pin].assign(static_cast<size_t>(blockCapacity), 0.0f);
+            float* const start = controls[pin].data();
+            std::memcpy(d.variable, &start, sizeof start);
+        }
+    }
+    return false;
+}
+
+int32_t EqualizerHost::dispatch(Opcode opcode, int32_t index, int32_t value, void* ptr, float opt)
+{
+    const DefaultFloatEnvironment environment;
+    return record->dispatcher(record, static_cast<int32_t>(opcode), index, value, ptr, opt);
+}
+
+// A status event at the present clock; the equalizer applies it before the next block's first sample.
+void EqualizerHost::tell(int32_t pin, int32_t status)
+{
+    host::ModuleEvent event{static_cast<int32_t>(clock), host::eventPinStatus, status, 0, static_cast<uintptr_t>(pin)};
+    dispatch(Opcode::addEvent, 0, 0, &event);
+}
+
+void EqualizerHost::setControl(int32_t pin, float value)
+{
+    std::fill(controls[pin].begin(), controls[pin].end(), value);
+}
+
+void EqualizerHost::process(const float* in, float* out, int32_t count)
+{
+    const float* const input = in;
+    std::memcpy(variables[EqualizerHost::input], &input, sizeof input);
+    std::memcpy(variables[output], &out, sizeof out);
+    {
+        const DefaultFloatEnvironment environment;
+        record->process(record, 0, count);
+    }
+    clock += static_cast<uint32_t>(count);
+}
+
+int32_t EqualizerHost::answer(int32_t opcode)
+{
+    return static_cast<host::HostOpcode>(opcode) == host::HostOpcode::getSampleClock ? static_cast<int32_t>(clock) : 0;
+}
+
+}  // namespace lv2

@@ -1,0 +1,100 @@
+// The plug-in library's one export: the descriptor of tapedeck.lv2, whose entries are trampolines
+// to TapedeckPlugin. Nothing is thrown back into the host: an operation that runs out of memory
+// answers with its interface's failure.
+#include "lv2/tapedeck/TapedeckPlugin.h"
+#include "lv2/tapedeck/TapedeckUris.h"
+
+#include <cstring>
+
+namespace {
+
+using lv2::TapedeckPlugin;
+
+TapedeckPlugin* plugin(LV2_Handle instance) { return static_cast<TapedeckPlugin*>(instance); }
+
+// Discovery and instantiation: on a thread of the host's that runs nothing else of this instance.
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    try {
+        return TapedeckPlugin::create(rate, features);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void connectPort(LV2_Handle instance, uint32_t port, void* data) { plugin(instance)->connect(port, data); }
+
+void activate(LV2_Handle instance)
+{
+    try {
+        plugin(instance)->activate();
+    } catch (...) {
+    }
+}
+
+// The audio thread, once per block.
+void run(LV2_Handle instance, uint32_t sampleCount) { plugin(instance)->run(sampleCount); }
+
+void deactivate(LV2_Handle instance) { plugin(instance)->deactivate(); }
+
+void cleanup(LV2_Handle instance) { delete plugin(instance); }
+
+// The worker's thread, for every piece of work run() or restore() scheduled.
+LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                       uint32_t size, const void* data)
+{
+    try {
+        return plugin(instance)->work(respond, handle, size, data);
+    } catch (...) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+}
+
+// The audio thread, after run(), for each response work() gave.
+LV2_Worker_Status workResponse(LV2_Handle instance, uint32_t size, const void* data)
+{
+    return plugin(instance)->workResponse(size, data);
+}
+
+// Any thread but an instantiating one; possibly while run() runs.
+LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                      const LV2_Feature* const* features)
+{
+    try {
+        return plugin(instance)->save(store, handle, features);
+    } catch (...) {
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+}
+
+// Like instantiation, or beside run() when the host passes a worker (state:threadSafeRestore).
+LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                         uint32_t, const LV2_Feature* const* features)
+{
+    try {
+        return plugin(instance)->restore(retrieve, handle, features);
+    } catch (...) {
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+}
+
+const void* extensionData(const char* uri)
+{
+    static const LV2_State_Interface  state{save, restore};
+    static const LV2_Worker_Interface worker{work, workResponse, nullptr};
+    if (std::strcmp(uri, LV2_STATE__interface) == 0)
+        return &state;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
+        return &worker;
+    return nullptr;
+}
+
+const LV2_Descriptor descriptor{lv2::tapedeckUri, instantiate, connectPort, activate, run, deactivate, cleanup,
+                                extensionData};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+{
+    return index == 0 ? &descriptor : nullptr;
+}

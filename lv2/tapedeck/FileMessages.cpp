@@ -1,0 +1,53 @@
+#include "lv2/tapedeck/FileMessages.h"
+
+#include <lv2/atom/util.h>
+
+namespace lv2 {
+
+namespace {
+
+bool namesFile(const TapedeckUris& uris, const LV2_Atom* property)
+{
+    return property && property->type == uris.atomUrid
+        && reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris.fileParameter;
+}
+
+}  // namespace
+
+const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message, uint32_t* size)
+{
+    if (message->body.otype != uris.patchSet)
+        return nullptr;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(message, uris.patchProperty, &property, uris.patchValue, &value, 0);
+    if (!namesFile(uris, property) || !value || value->type != uris.atomPath || value->size == 0)
+        return nullptr;
+    const char* const path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+    if (path[value->size - 1] != '\0')
+        return nullptr;
+    *size = value->size;
+    return path;
+}
+
+bool isFileGet(const TapedeckUris& uris, const LV2_Atom_Object* message)
+{
+    if (message->body.otype != uris.patchGet)
+        return false;
+    const LV2_Atom* property = nullptr;
+    lv2_atom_object_get(message, uris.patchProperty, &property, 0);
+    return !property || namesFile(uris, property);
+}
+
+void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length)
+{
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
+    lv2_atom_forge_key(forge, uris.patchProperty);
+    lv2_atom_forge_urid(forge, uris.fileParameter);
+    lv2_atom_forge_key(forge, uris.patchValue);
+    lv2_atom_forge_path(forge, path, length);
+    lv2_atom_forge_pop(forge, &frame);
+}
+
+}  // namespace lv2

@@ -1,0 +1,24 @@
+// The patch messages about the file parameter: a patch:Set that names the file, a patch:Get that
+// asks for it, and the patch:Set that answers or announces it.
+#pragma once
+
+#include "lv2/tapedeck/TapedeckUris.h"
+
+#include <lv2/atom/forge.h>
+
+#include <cstdint>
+
+namespace lv2 {
+
+// The path a patch:Set of the file parameter carries, with its terminating zero counted in `size`;
+// null for any other message, or for a path that is not terminated.
+const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message, uint32_t* size);
+
+// True for a patch:Get of the file parameter, or of every parameter.
+bool isFileGet(const TapedeckUris& uris, const LV2_Atom_Object* message);
+
+// Writes a patch:Set of the file parameter to `path` (`length` bytes, no terminating zero) at the
+// forge's position.
+void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length);
+
+}  // namespace lv2
