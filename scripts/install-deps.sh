@@ -11,6 +11,7 @@ packages=(
   libsndfile1-dev sndfile-programs sox
   clang libclang-rt-14-dev valgrind
   libtomlplusplus-dev libcli11-dev
+  lv2-dev lilv-utils liblilv-dev sordi
   zip unzip
   python3-markdown python3-pil chromium
 )
