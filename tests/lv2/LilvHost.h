@@ -1,0 +1,108 @@
+// A small LV2 host on lilv, driving tapedeck.lv2 as a DAW would: the plug-in found by its URI,
+// made with the features a host offers (URID map, log, options, worker), MIDI notes and patch
+// messages sent on the control port block by block, the worker run between blocks, the notify
+// port and the log read back, and state saved and restored through lilv.
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lv2test {
+
+struct HostOptions {
+    double   sampleRate = 48000.0;
+    uint32_t blockSize = 256;
+    bool     withWorker = true;
+};
+
+class LilvHost {
+public:
+    // Loads tapedeck.lv2 through the LV2 path; fails the test when it cannot.
+    explicit LilvHost(const HostOptions& options);
+    ~LilvHost();
+    LilvHost(const LilvHost&) = delete;
+    LilvHost& operator=(const LilvHost&) = delete;
+
+    // A control input port's value, by symbol, from the next block on.
+    void setControl(const std::string& symbol, float value);
+    float control(const std::string& symbol) const;
+
+    void activate();
+
+    // Events of the next block, at a frame of it.
+    void setFile(uint32_t frame, const std::string& path);
+    void getFile(uint32_t frame);
+    void note(uint32_t frame, bool on, uint8_t note, uint8_t velocity = 100);
+
+    // Runs one block with the events given since the last, then the worker, as a host does
+    // between blocks: each piece of work, then each response, then end_run.
+    void run(uint32_t frames);
+
+    // Saves the instance's state and gives it back as Turtle text, the way it would be stored.
+    std::string saveState();
+    // Restores a state saved by saveState; with `throughWorker` the restore gets the worker, as
+    // a host that restores while the plug-in runs does, and the worker runs at once.
+    void restoreState(const std::string& text, bool throughWorker);
+
+    // Everything the plug-in played, its control outputs at the end of each block, the files it
+    // announced or answered on the notify port, and the log's error messages.
+    const std::vector<float>&       left() const { return outLeft; }
+    const std::vector<float>&       right() const { return outRight; }
+    const std::vector<float>&       filePositions() const { return blockFilePos; }
+    const std::vector<float>&       playLengths() const { return blockPlayLength; }
+    const std::vector<std::string>& announcedFiles() const { return announced; }
+    const std::vector<std::string>& errors() const { return loggedErrors; }
+
+private:
+    LV2_URID map(const char* uri);
+    const char* unmap(LV2_URID urid) const;
+    void startSequence();
+    void readNotify();
+    void runWorker();
+
+    static LV2_URID   mapUri(LV2_URID_Map_Handle handle, const char* uri);
+    static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid);
+    static int        logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int        logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
+    static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data);
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data);
+
+    HostOptions                     options;
+    std::map<std::string, LV2_URID> urids;
+    std::vector<std::string>        uris;
+    LV2_URID_Map                    mapFeature{this, mapUri};
+    LV2_URID_Unmap                  unmapFeature{this, unmapUri};
+    LV2_Log_Log                     logFeature{this, logPrintf, logVprintf};
+    LV2_Worker_Schedule             scheduleFeature{this, scheduleWork};
+    int32_t                         maxBlock = 0;
+    std::vector<LV2_Options_Option> optionList;
+    std::vector<LV2_Feature>        featureStorage;
+    std::vector<const LV2_Feature*> features;
+
+    LilvWorld*        world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance*     instance = nullptr;
+    const LV2_Worker_Interface* worker = nullptr;
+
+    std::map<std::string, uint32_t> portIndex;
+    std::vector<float>              controls;  // per port index; control ports only
+    std::vector<float>              audioLeft, audioRight;
+    std::vector<uint64_t>           controlBuffer, notifyBuffer;
+    LV2_Atom_Forge                  forge;
+    LV2_Atom_Forge_Frame            sequenceFrame;
+
+    std::vector<std::vector<uint8_t>> work, responses;
+    std::vector<float>                outLeft, outRight, blockFilePos, blockPlayLength;
+    std::vector<std::string>          announced, loggedErrors;
+};
+
+}  // namespace lv2test

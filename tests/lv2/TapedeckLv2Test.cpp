@@ -1,0 +1,332 @@
+// tapedeck.lv2 in a host built on lilv, as a DAW drives it: the file set with patch:Set and
+// loaded by the worker, notes played on the control port, and the output compared sample for
+// sample with modhost render of the same pins (Gate and Pitch as the step automations the notes
+// stand for); the state saved, restored into a fresh instance, playing the same; files the
+// player cannot play answered with silence and a message in the host's log.
+#include "LilvHost.h"
+#include "ModhostRender.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace lv2test {
+namespace {
+
+std::string absolute(const std::string& name) { return std::filesystem::absolute(name).string(); }
+
+// WAVE files from libsndfile: `channels` of `frames` samples each from `sample(frame, channel)`.
+template <class Sample>
+std::string writeWave(const std::string& name, int format, int rate, int channels, int frames, Sample sample)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* const file = sf_open(name.c_str(), SFM_WRITE, &info);
+    if (!file)
+        throw std::runtime_error("cannot write " + name);
+    std::vector<float> data(static_cast<size_t>(frames) * channels);
+    for (int n = 0; n < frames; ++n)
+        for (int c = 0; c < channels; ++c)
+            data[static_cast<size_t>(n) * channels + c] = sample(n, c);
+    sf_writef_float(file, data.data(), frames);
+    sf_close(file);
+    return absolute(name);
+}
+
+// 16-bit stereo at 44.1 kHz, a different tone on each side.
+std::string toneFile()
+{
+    return writeWave("tone16.wav", SF_FORMAT_PCM_16, 44100, 2, 22050, [](int n, int c) {
+        return c == 0 ? 0.6f * std::sin(2.0f * 3.14159265f * 440.0f * n / 44100.0f)
+                      : 0.4f * std::sin(2.0f * 3.14159265f * 660.0f * n / 44100.0f + 1.0f);
+    });
+}
+
+// 24-bit mono noise at 32 kHz.
+std::string noiseFile()
+{
+    std::mt19937 random(15);
+    return writeWave("noise24.wav", SF_FORMAT_PCM_24, 32000, 1, 12800, [&](int, int) {
+        return static_cast<float>(random() % 100000) / 100000.0f - 0.5f;
+    });
+}
+
+std::string demoLoopFile() { return std::string(EXAMPLES_DIR) + "/demo-loop.wav"; }
+
+struct Note {
+    uint32_t frame;
+    bool     on;
+    uint8_t  note;
+};
+
+// What a set of notes is to the player, worked out by hand: step automations of Gate and Pitch in
+// volts, from frame 0 on.
+struct Point {
+    uint32_t frame;
+    double   volts;
+};
+
+struct Choice {
+    const char* symbol;  // the LV2 control
+    float       value;
+    const char* pin;     // the module's pin and choice in a patch
+    const char* text;
+};
+
+struct Scenario {
+    const char*         name;
+    std::string         file;
+    double              rate;
+    uint32_t            block;
+    uint32_t            blocks;
+    int                 root;
+    std::vector<Choice> choices;
+    std::vector<Note>   notes;
+    std::vector<Point>  gate;
+    std::vector<Point>  pitch;
+};
+
+std::vector<Scenario> scenarios()
+{
+    return {
+        // Repeat Off, a file at 44.1 kHz played at 48 kHz: a note at the root, an octave up, a
+        // legato move down five semitones whose note off is the one that closes the gate, a note
+        // off of a note no longer sounding, and silences long enough for the player to sleep.
+        {"off_on", toneFile(), 48000.0, 256, 300, 60,
+         {{"repeat", 0.0f, "Repeat", "Off"}},
+         {{300, true, 60}, {5000, false, 60}, {12000, true, 72}, {14000, true, 55}, {14500, false, 72},
+          {16000, false, 55}, {30000, true, 67}, {70000, false, 67}},
+         {{0, 0}, {300, 10}, {5000, 0}, {12000, 10}, {16000, 0}, {30000, 10}, {70000, 0}},
+         {{0, 5}, {12000, 6}, {14000, 5 - 5 / 12.0}, {30000, 5 + 7 / 12.0}}},
+        // Trigger mode, in reverse, on repeat, at a root of 48: a note off stops nothing, a
+        // lower note moves the pitch of the running play an octave down.
+        {"trigger_reverse", noiseFile(), 44100.0, 128, 400, 48,
+         {{"direction", 1.0f, "Direction", "Rev"}, {"gate_mode", 1.0f, "Gate Mode", "Trigger"}},
+         {{1000, true, 48}, {1200, false, 48}, {20000, true, 36}, {20100, false, 36}, {40000, true, 60}},
+         {{0, 0}, {1000, 10}, {1200, 0}, {20000, 10}, {20100, 0}, {40000, 10}},
+         {{0, 5}, {20000, 4}, {40000, 6}}},
+        // The file's own loop, with an odd block length.
+        {"file_loop", demoLoopFile(), 44100.0, 100, 1000, 62,
+         {{"use_file_loop", 1.0f, "Use File Loop", "On"}},
+         {{150, true, 62}, {20000, true, 64}, {50000, false, 64}, {60000, true, 62}, {80000, false, 62}},
+         {{0, 0}, {150, 10}, {50000, 0}, {60000, 10}, {80000, 0}},
+         {{0, 5}, {20000, 5 + 2 / 12.0}, {60000, 5}}},
+    };
+}
+
+std::string automation(const std::vector<Point>& points, double rate)
+{
+    std::ostringstream list;
+    list.precision(17);
+    list << "[";
+    for (size_t i = 0; i < points.size(); ++i)
+        list << (i ? ", " : "") << "[" << points[i].frame / rate << ", " << points[i].volts << "]";
+    return list.str() + "]";
+}
+
+std::string patchFor(const Scenario& s)
+{
+    std::ostringstream patch;
+    patch.precision(17);
+    patch << "sample_rate = " << s.rate << "\nblock_size = " << s.block << "\nseconds = "
+          << (s.block * s.blocks) / s.rate << "\n\n[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n"
+          << "\"Wave File in\" = \"" << s.file << "\"\nramp = \"step\"\n";
+    for (const Choice& c : s.choices)
+        patch << "\"" << c.pin << "\" = \"" << c.text << "\"\n";
+    patch << "Gate = " << automation(s.gate, s.rate) << "\nPitch = " << automation(s.pitch, s.rate) << "\n"
+          << "\n[output]\nchannels = [\"deck.Output L\", \"deck.Output R\", \"deck.File Pos\", "
+          << "\"deck.Play Length (ms)\"]\nformat = \"float\"\n";
+    return patch.str();
+}
+
+HostOptions optionsFor(const Scenario& s, bool withWorker = true) { return HostOptions{s.rate, s.block, withWorker}; }
+
+void setChoices(LilvHost& host, const Scenario& s)
+{
+    host.setControl("root_note", static_cast<float>(s.root));
+    for (const Choice& c : s.choices)
+        host.setControl(c.symbol, c.value);
+}
+
+// Runs the scenario's blocks, the notes at their frames; `fileFirst` sets the file at frame 0.
+void play(LilvHost& host, const Scenario& s, bool fileFirst)
+{
+    size_t next = 0;
+    for (uint32_t b = 0; b < s.blocks; ++b) {
+        const uint32_t start = b * s.block;
+        if (b == 0 && fileFirst)
+            host.setFile(0, s.file);
+        for (; next < s.notes.size() && s.notes[next].frame < start + s.block; ++next)
+            host.note(s.notes[next].frame - start, s.notes[next].on, s.notes[next].note);
+        host.run(s.block);
+    }
+}
+
+// The same samples, bit for bit, and the control outputs as the pins' last sample of each block.
+void expectSameAsModhost(const LilvHost& host, const Scenario& s, const Rendered& reference)
+{
+    ASSERT_EQ(reference.frames(), static_cast<size_t>(s.block) * s.blocks);
+    ASSERT_EQ(host.left().size(), reference.frames());
+    size_t differences = 0;
+    for (size_t n = 0; n < reference.frames() && differences < 10; ++n) {
+        if (host.left()[n] != reference.at(n, 0) || host.right()[n] != reference.at(n, 1)) {
+            ADD_FAILURE() << s.name << ": frame " << n << ": lv2 " << host.left()[n] << "/" << host.right()[n]
+                          << ", modhost " << reference.at(n, 0) << "/" << reference.at(n, 1);
+            ++differences;
+        }
+    }
+    for (uint32_t b = 0; b < s.blocks; ++b) {
+        const size_t last = static_cast<size_t>(b + 1) * s.block - 1;
+        EXPECT_EQ(host.filePositions()[b], reference.at(last, 2)) << s.name << ": block " << b;
+        EXPECT_EQ(host.playLengths()[b], static_cast<float>(reference.at(last, 3) * 10.0)) << s.name << ": block " << b;
+    }
+}
+
+bool hasSound(const std::vector<float>& samples)
+{
+    for (float v : samples)
+        if (v != 0.0f)
+            return true;
+    return false;
+}
+
+TEST(TapedeckLv2, PlaysNotesAsModhostRendersTheirGateAndPitch)
+{
+    for (const Scenario& s : scenarios()) {
+        SCOPED_TRACE(s.name);
+        LilvHost host(optionsFor(s));
+        setChoices(host, s);
+        host.activate();
+        play(host, s, true);
+        ASSERT_TRUE(hasSound(host.left()));
+        EXPECT_TRUE(host.errors().empty());
+        ASSERT_FALSE(host.announcedFiles().empty());
+        EXPECT_EQ(host.announcedFiles().back(), s.file);
+        expectSameAsModhost(host, s, renderWithModhost(s.name, patchFor(s)));
+    }
+}
+
+TEST(TapedeckLv2, WithoutAWorkerTheFileLoadsAtItsFrame)
+{
+    const Scenario s = scenarios()[0];
+    LilvHost       host(optionsFor(s, false));
+    setChoices(host, s);
+    host.activate();
+    play(host, s, true);
+    expectSameAsModhost(host, s, renderWithModhost("no_worker", patchFor(s)));
+}
+
+// The state names the file and carries the controls; a fresh instance restored from it plays
+// the same, whether the file loads at activation (restore before activate, no worker) or through
+// the worker while active, as a host restoring a running plug-in does.
+TEST(TapedeckLv2, StateRestoredIntoAFreshInstancePlaysTheSame)
+{
+    const Scenario s = scenarios()[1];
+    LilvHost       original(optionsFor(s));
+    setChoices(original, s);
+    original.activate();
+    play(original, s, true);
+    const std::string state = original.saveState();
+    EXPECT_NE(state.find(std::filesystem::path(s.file).filename().string()), std::string::npos) << state;
+
+    for (bool throughWorker : {false, true}) {
+        SCOPED_TRACE(throughWorker ? "restored through the worker" : "restored before activation");
+        LilvHost restored(optionsFor(s));
+        if (throughWorker) {
+            restored.activate();
+            restored.restoreState(state, true);
+        } else {
+            restored.restoreState(state, false);
+            restored.activate();
+        }
+        EXPECT_EQ(restored.control("root_note"), static_cast<float>(s.root));
+        EXPECT_EQ(restored.control("direction"), 1.0f);
+        EXPECT_EQ(restored.control("gate_mode"), 1.0f);
+        play(restored, s, false);
+        EXPECT_EQ(restored.left(), original.left());
+        EXPECT_EQ(restored.right(), original.right());
+        EXPECT_EQ(restored.filePositions(), original.filePositions());
+        ASSERT_FALSE(restored.announcedFiles().empty());
+        EXPECT_EQ(restored.announcedFiles().back(), s.file);
+    }
+}
+
+TEST(TapedeckLv2, PatchGetIsAnsweredWithTheFile)
+{
+    LilvHost host(HostOptions{});
+    host.activate();
+    host.getFile(0);
+    host.run(64);
+    ASSERT_EQ(host.announcedFiles().size(), 1u);
+    EXPECT_EQ(host.announcedFiles()[0], "");
+
+    const std::string file = toneFile();
+    host.setFile(0, file);
+    host.run(64);  // the worker loads it after the block
+    host.run(64);  // and the plug-in announces it
+    host.getFile(10);
+    host.run(64);
+    ASSERT_EQ(host.announcedFiles().size(), 3u);
+    EXPECT_EQ(host.announcedFiles()[1], file);
+    EXPECT_EQ(host.announcedFiles()[2], file);
+}
+
+// A file the player cannot play: silence while notes play, zeros on the control outputs, and
+// the reason in the log. Also when it replaces a file that was playing.
+TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
+{
+    std::ofstream("text.wav") << "This is a text file, not a WAVE file.\n";
+    const std::string eightBit = writeWave("eight.wav", SF_FORMAT_PCM_U8, 44100, 1, 8000,
+                                           [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
+    const std::string longName = absolute(std::string(400, 'x') + ".wav");
+    struct Case {
+        std::string path;
+        std::string said;  // in the message
+    };
+    const Case cases[] = {
+        {absolute("missing.wav"), "cannot open"},
+        {absolute("text.wav"), "no WAVE file the player can play"},
+        {eightBit, "no WAVE file the player can play"},
+        {longName, "too long"},
+    };
+    for (bool afterAPlayableFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path.substr(0, 80) + (afterAPlayableFile ? ", after a playable file" : ""));
+            LilvHost host(HostOptions{});
+            host.activate();
+            if (afterAPlayableFile) {
+                host.setFile(0, toneFile());
+                host.run(256);
+                host.note(0, true, 60);
+                host.run(256);
+                ASSERT_TRUE(hasSound(host.left()));
+            }
+            host.setFile(0, c.path);
+            host.run(256);
+            const size_t from = host.left().size();
+            if (!afterAPlayableFile)
+                host.note(0, true, 60);
+            for (int b = 0; b < 8; ++b)
+                host.run(256);
+            EXPECT_FALSE(hasSound(std::vector<float>(host.left().begin() + from, host.left().end())));
+            EXPECT_FALSE(hasSound(std::vector<float>(host.right().begin() + from, host.right().end())));
+            EXPECT_EQ(host.filePositions().back(), 0.0f);
+            EXPECT_EQ(host.playLengths().back(), 0.0f);
+            ASSERT_EQ(host.errors().size(), 1u);
+            EXPECT_NE(host.errors()[0].find(c.said), std::string::npos) << host.errors()[0];
+            if (c.said != "too long") {
+                EXPECT_NE(host.errors()[0].find(c.path), std::string::npos) << host.errors()[0];
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lv2test
