@@ -262,16 +262,17 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
 }
 
 // Gate is open while a note sounds and follows its CV input otherwise; Pitch is its CV input
-// moved by the last note's distance from the root note, 1/12 V (1/120 in pin values) a semitone.
+// moved by the last note's distance from the root note. Pitch counts in volts, one an octave, so
+// a semitone is 1/12 V; a pin value of 1.0 is 10 V.
 void TapedeckPlugin::fillNotes(PlayerHost& p, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const
 {
     float* const gate = p.buffer(PlayerHost::gate);
     float* const pitch = p.buffer(PlayerHost::pitch);
-    const double shift = semitones(notes) / 120.0;
+    const double shiftVolts = semitones(notes) / 12.0;
     for (int32_t k = from; k < to; ++k) {
         const uint32_t frame = start + static_cast<uint32_t>(k);
         gate[k] = notes.gateOpen ? 1.0f : cvAt(portGate, frame, PlayerHost::gate);
-        pitch[k] = static_cast<float>(cvAt(portPitch, frame, PlayerHost::pitch) + shift);
+        pitch[k] = static_cast<float>((cvAt(portPitch, frame, PlayerHost::pitch) * 10.0 + shiftVolts) / 10.0);
     }
 }
 

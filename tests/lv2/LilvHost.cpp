@@ -24,13 +24,17 @@ constexpr size_t      atomBufferBytes = 1 << 16;
 
 LilvHost::LilvHost(const HostOptions& options_) : options(options_)
 {
-    world = lilv_world_new();
-    lilv_world_load_all(world);
-    LilvNode* const uri = lilv_new_uri(world, tapedeckUri);
-    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    world.reset(lilv_world_new());
+    // The build's bundles, and the LV2 specifications Debian installs.
+    LilvNode* const path = lilv_new_string(world.get(), LV2_BUNDLE_DIR ":/usr/lib/lv2");
+    lilv_world_set_option(world.get(), LILV_OPTION_LV2_PATH, path);
+    lilv_node_free(path);
+    lilv_world_load_all(world.get());
+    LilvNode* const uri = lilv_new_uri(world.get(), tapedeckUri);
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world.get()), uri);
     lilv_node_free(uri);
     if (!plugin)
-        throw std::runtime_error("no plug-in <urn:tapedeck-bandstack:tapedeck> on the LV2 path");
+        throw std::runtime_error("no plug-in <urn:tapedeck-bandstack:tapedeck> in " LV2_BUNDLE_DIR);
 
     maxBlock = static_cast<int32_t>(options.blockSize);
     optionList = {
@@ -48,10 +52,10 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
         features.push_back(&feature);
     features.push_back(nullptr);
 
-    instance = lilv_plugin_instantiate(plugin, options.sampleRate, features.data());
+    instance.reset(lilv_plugin_instantiate(plugin, options.sampleRate, features.data()));
     if (!instance)
         throw std::runtime_error("tapedeck.lv2 made no instance");
-    worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+    worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance.get(), LV2_WORKER__interface));
 
     const uint32_t portCount = lilv_plugin_get_num_ports(plugin);
     controls.assign(portCount, 0.0f);
@@ -62,9 +66,9 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     controlBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
     notifyBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
 
-    LilvNode* const controlPort = lilv_new_uri(world, LV2_CORE__ControlPort);
-    LilvNode* const atomPort = lilv_new_uri(world, LV2_ATOM__AtomPort);
-    LilvNode* const inputPort = lilv_new_uri(world, LV2_CORE__InputPort);
+    LilvNode* const controlPort = lilv_new_uri(world.get(), LV2_CORE__ControlPort);
+    LilvNode* const atomPort = lilv_new_uri(world.get(), LV2_ATOM__AtomPort);
+    LilvNode* const inputPort = lilv_new_uri(world.get(), LV2_CORE__InputPort);
     for (uint32_t i = 0; i < portCount; ++i) {
         const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, i);
         const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
@@ -81,7 +85,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
         } else if (symbol == "out_r") {
             data = audioRight.data();
         }
-        lilv_instance_connect_port(instance, i, data);
+        lilv_instance_connect_port(instance.get(), i, data);
     }
     lilv_node_free(inputPort);
     lilv_node_free(atomPort);
@@ -89,15 +93,6 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
 
     lv2_atom_forge_init(&forge, &mapFeature);
     startSequence();
-}
-
-LilvHost::~LilvHost()
-{
-    if (instance) {
-        lilv_instance_deactivate(instance);
-        lilv_instance_free(instance);
-    }
-    lilv_world_free(world);
 }
 
 LV2_URID LilvHost::map(const char* uri)
@@ -162,7 +157,7 @@ void LilvHost::setControl(const std::string& symbol, float value) { controls.at(
 
 float LilvHost::control(const std::string& symbol) const { return controls.at(portIndex.at(symbol)); }
 
-void LilvHost::activate() { lilv_instance_activate(instance); }
+void LilvHost::activate() { lilv_instance_activate(instance.get()); }
 
 void LilvHost::startSequence()
 {
@@ -208,7 +203,7 @@ void LilvHost::run(uint32_t frames)
     notify->atom.size = atomBufferBytes - sizeof(LV2_Atom);
     notify->atom.type = map(LV2_ATOM__Chunk);
 
-    lilv_instance_run(instance, frames);
+    lilv_instance_run(instance.get(), frames);
 
     outLeft.insert(outLeft.end(), audioLeft.begin(), audioLeft.begin() + frames);
     outRight.insert(outRight.end(), audioRight.begin(), audioRight.begin() + frames);
@@ -237,7 +232,7 @@ void LilvHost::runWorker()
 {
     if (!worker)
         return;
-    LV2_Handle const handle = lilv_instance_get_handle(instance);
+    LV2_Handle const handle = lilv_instance_get_handle(instance.get());
     while (!work.empty()) {
         const std::vector<uint8_t> piece = work.front();
         work.erase(work.begin());
@@ -278,12 +273,12 @@ void setPortValue(const char* symbol, void* data, const void* value, uint32_t si
 std::string LilvHost::saveState()
 {
     PortValues       values{&portIndex, &controls, map(LV2_ATOM__Float)};
-    LilvState* const state = lilv_state_new_from_instance(plugin, instance, &mapFeature, nullptr, nullptr, nullptr,
+    LilvState* const state = lilv_state_new_from_instance(plugin, instance.get(), &mapFeature, nullptr, nullptr, nullptr,
                                                           nullptr, portValue, &values,
                                                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
     if (!state)
         throw std::runtime_error("lilv saved no state");
-    char* const       text = lilv_state_to_string(world, &mapFeature, &unmapFeature, state,
+    char* const       text = lilv_state_to_string(world.get(), &mapFeature, &unmapFeature, state,
                                                   "urn:tapedeck-bandstack:test-state", nullptr);
     const std::string saved = text ? text : "";
     lilv_free(text);
@@ -293,14 +288,14 @@ std::string LilvHost::saveState()
 
 void LilvHost::restoreState(const std::string& text, bool throughWorker)
 {
-    LilvState* const state = lilv_state_new_from_string(world, &mapFeature, text.c_str());
+    LilvState* const state = lilv_state_new_from_string(world.get(), &mapFeature, text.c_str());
     if (!state)
         throw std::runtime_error("lilv read no state");
     PortValues               values{&portIndex, &controls, map(LV2_ATOM__Float)};
     const LV2_Feature        scheduleForRestore{LV2_WORKER__schedule, &scheduleFeature};
     const LV2_Feature* const withWorker[] = {&scheduleForRestore, nullptr};
     const LV2_Feature* const without[] = {nullptr};
-    lilv_state_restore(state, instance, setPortValue, &values, 0, throughWorker ? withWorker : without);
+    lilv_state_restore(state, instance.get(), setPortValue, &values, 0, throughWorker ? withWorker : without);
     lilv_state_free(state);
     if (throughWorker)
         runWorker();

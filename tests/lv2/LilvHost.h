@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,8 @@ struct HostOptions {
 
 class LilvHost {
 public:
-    // Loads tapedeck.lv2 through the LV2 path; fails the test when it cannot.
+    // Loads tapedeck.lv2 from the build's bundles and makes an instance; throws when it cannot.
     explicit LilvHost(const HostOptions& options);
-    ~LilvHost();
     LilvHost(const LilvHost&) = delete;
     LilvHost& operator=(const LilvHost&) = delete;
 
@@ -88,9 +88,19 @@ private:
     std::vector<LV2_Feature>        featureStorage;
     std::vector<const LV2_Feature*> features;
 
-    LilvWorld*        world = nullptr;
-    const LilvPlugin* plugin = nullptr;
-    LilvInstance*     instance = nullptr;
+    struct FreeWorld {
+        void operator()(LilvWorld* w) const { lilv_world_free(w); }
+    };
+    struct FreeInstance {
+        void operator()(LilvInstance* i) const
+        {
+            lilv_instance_deactivate(i);
+            lilv_instance_free(i);
+        }
+    };
+    std::unique_ptr<LilvWorld, FreeWorld>       world;
+    const LilvPlugin*                           plugin = nullptr;
+    std::unique_ptr<LilvInstance, FreeInstance> instance;  // freed before the world
     const LV2_Worker_Interface* worker = nullptr;
 
     std::map<std::string, uint32_t> portIndex;
