@@ -22,6 +22,15 @@ if(NOT WIN32)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()
 
+# The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
+# tests host the plug-ins with lilv (PkgConfig::LILV).
+if(NOT WIN32)
+  pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
+  if(MODULES_BUILD_TESTS)
+    pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+  endif()
+endif()
+
 # GoogleTest from Debian's source package, built with the project's own flags, so that the same
 # tests build natively and for win32.
 if(MODULES_BUILD_TESTS)
