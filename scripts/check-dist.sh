@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release downloads from finished linux and win32 builds and checks them as a user
 # would meet them: exactly the listed files, checksums that match, DLLs that a 32-bit Windows host
-# can load (exports and imports), HTML guides that render with their plots, and a Linux modhost
-# that runs from the unpacked tarball.
+# can load (exports and imports), HTML guides that render with their plots, a Linux modhost that
+# runs from the unpacked tarball, and LV2 bundles there that lv2_validate accepts and lv2apply runs.
 # Usage: check-dist.sh [LINUX_BUILD [WIN32_BUILD]]   (default build/linux and build/win32)
 set -u
 cd "$(dirname "$0")/.."
@@ -83,6 +83,7 @@ checks=$((checks + 1))
 # The Linux tarball.
 lin=$name-linux-x86_64
 expected=$( (printf '%s\n' "$lin/bin/bandstack.so" "$lin/bin/modhost" "$lin/bin/tapedeck.so"
+             for b in tapedeck bandstack; do printf '%s\n' "$lin/lib/lv2/$b.lv2/"{manifest.ttl,$b.ttl,$b.so}; done
              for f in examples/*.toml examples/*.wav; do echo "$lin/$f"; done
              guide_files "$lin") | LC_ALL=C sort)
 listed=$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort)
@@ -96,6 +97,16 @@ if (cd "$work/tar/$lin" && bin/modhost render examples/loop-through-eq.toml -o "
   echo "$(basename "$tarball"): modhost renders an example from the unpacked tarball"
 else
   fail "$(basename "$tarball"): modhost does not run from the unpacked tarball"
+fi
+checks=$((checks + 1))
+if tests/lv2/validate-bundles.sh "$work/tar/$lin/lib/lv2" >"$work/validate.log" 2>&1 \
+    && sox -V1 -n -r 44100 -c 1 -t wav -e float -b 32 "$work/noise.wav" synth 0.1 pinknoise \
+    && LV2_PATH="$work/tar/$lin/lib/lv2:/usr/lib/lv2" lv2apply -c mid_gain 6 -i "$work/noise.wav" \
+         -o "$work/eq.wav" urn:tapedeck-bandstack:bandstack; then
+  echo "$(basename "$tarball"): the LV2 bundles validate, and lv2apply runs bandstack.lv2 from them"
+else
+  fail "$(basename "$tarball"): the LV2 bundles in the tarball"
+  cat "$work/validate.log"
 fi
 
 echo "$((checks - failures)) passed, $failures failed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make dist`: the release downloads, from the linux and win32 builds.
 #   dist/tapedeck-bandstack-VERSION-win32.zip           the two DLLs for the host, with the guides
-#   dist/tapedeck-bandstack-VERSION-linux-x86_64.tar.gz  the .so files and modhost, with the guides
+#   dist/tapedeck-bandstack-VERSION-linux-x86_64.tar.gz  the .so files, modhost and the LV2 bundles,
+#                                                        with the guides
 # VERSION is the CMake project version, as the build recorded it. The guides are the checked-in
 # ones, and only once they match what the linux build's modules do.
 # Usage: dist.sh [LINUX_BUILD [WIN32_BUILD]]   (default build/linux and build/win32)
@@ -56,6 +57,9 @@ rm -f "dist/$name-win32.zip"
 lin=$stage/$name-linux-x86_64
 mkdir -p "$lin/bin" "$lin/examples"
 cp "$linux/bin/tapedeck.so" "$linux/bin/bandstack.so" "$linux/bin/modhost" "$lin/bin/"
+# The LV2 bundles as they install under a prefix: lib/lv2/NAME.lv2.
+mkdir -p "$lin/lib/lv2"
+cp -r "$linux/lib/lv2/tapedeck.lv2" "$linux/lib/lv2/bandstack.lv2" "$lin/lib/lv2/"
 cp examples/*.toml examples/*.wav "$lin/examples/"
 guides "$lin"
 checksums "$lin"
