@@ -121,6 +121,18 @@ def gbench(path):
     return found
 
 
+def lv2bench(path):
+    """lv2bench -f lines (block, samples, seconds, URI) by plug-in name and block length."""
+    if not os.path.exists(path):
+        return {}
+    found = {}
+    with open(path) as f:
+        for line in f:
+            block, samples, seconds, uri = line.split()
+            found[(uri.rsplit(":", 1)[-1], int(block))] = {"samples": int(samples), "seconds": float(seconds)}
+    return found
+
+
 def ms_of(run):
     return run["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
 
@@ -221,6 +233,17 @@ def build_table(raw):
             t.compare("win32", f"tapedeck.dll player {label}, {bits}-bit, vs sf_readf_float",
                       rate(module("player", "win32", f"stereo{bits}.wav {run}")), peer, "Mframes/s", goal,
                       note="wine; libsndfile native")
+
+    # The LV2 plug-ins in lv2bench, beside the equalizer through the host library.
+    for (name, block), r in sorted(lv2bench(os.path.join(raw, "lv2bench.txt")).items()):
+        ours = r["samples"] / r["seconds"] / 1e6
+        if name == "bandstack":
+            t.compare("lv2", f"bandstack.lv2 in lv2bench, {block}-sample blocks, vs processAudio at 256", ours,
+                      module_rate, "Ms/s", note="linux; silence at 48 kHz")
+        else:
+            t.add("lv2", f"tapedeck.lv2 in lv2bench, {block}-sample blocks", fmt(ours, "Ms/s"),
+                  note=f"linux; no file, so the player sleeps: the adapter's own cost; "
+                       f"{r['samples'] / 48000 / r['seconds']:.0f}x real time")
 
     # Instructions per sample: the noise-free column.
     def ir(name):

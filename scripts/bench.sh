@@ -11,7 +11,7 @@ win32=build/bench-win32
 raw=out/bench
 data=$native/bench-data
 mkdir -p "$raw" "$data"
-rm -f "$raw"/*.json "$raw"/*.jsonl
+rm -f "$raw"/*.json "$raw"/*.jsonl "$raw"/lv2bench.txt
 
 step() { echo "== $*"; }
 
@@ -113,6 +113,16 @@ for patch in scale-64-64 scale-eq-64; do
     >>"$raw/render.jsonl"
   python3 bench/table.py render $patch win32 "$PWD/$data" wine "$win32/bin/modhost.exe" render Z:{patch} -o Z:{out} \
     >>"$raw/render.jsonl"
+done
+
+# Both LV2 plug-ins in lilv's lv2bench, at 48 kHz, on silence (it feeds every input zeros, and
+# sets no file, so tapedeck.lv2 measures the adapter around a player with nothing to play).
+step "lv2bench"
+for uri in urn:tapedeck-bandstack:bandstack urn:tapedeck-bandstack:tapedeck; do
+  for block in 64 256 1024; do
+    LV2_PATH="$PWD/$native/lib/lv2:/usr/lib/lv2" lv2bench -f -b $block -n $((1 << 24)) $uri | grep -v '^#' \
+      >>"$raw/lv2bench.txt"
+  done
 done
 
 step "table"
