@@ -52,17 +52,22 @@ void BandstackPlugin::activate()
 void BandstackPlugin::deactivate() { equalizer.reset(); }
 
 // Every control that moved since the last block goes to the equalizer as its pin value, whatever
-// that value; a control that is not a number is left where it was.
+// that value; a control that is not a number, or not connected, is left where it was.
 void BandstackPlugin::run(uint32_t sampleCount)
 {
     const auto* const in = static_cast<const float*>(ports[EqualizerHost::input]);
     auto* const       out = static_cast<float*>(ports[EqualizerHost::output]);
-    if (!equalizer) {
+    if (!out)
+        return;
+    if (!equalizer || !in) {
         std::fill(out, out + sampleCount, 0.0f);
         return;
     }
     for (int32_t pin = EqualizerHost::firstControl; pin <= EqualizerHost::lastControl; ++pin) {
-        const float value = *static_cast<const float*>(ports[static_cast<size_t>(pin)]);
+        const auto* const control = static_cast<const float*>(ports[static_cast<size_t>(pin)]);
+        if (!control)
+            continue;
+        const float value = *control;
         if (std::isnan(value) || (!controlsUnsent && std::memcmp(&value, &controlsSent[pin], sizeof value) == 0))
             continue;
         equalizer->setControl(pin, controlToPin(pin, value));

@@ -59,6 +59,12 @@ std::unique_ptr<EqualizerHost> EqualizerHost::open(double sampleRate, int32_t ca
     host->tell(input, host::pinStatusRunning);
     for (int32_t pin = firstControl; pin <= lastControl; ++pin)
         host->tell(pin, host::pinStatusChanged);
+    // One silent sample takes the queued events out of the equalizer here, so that the audio
+    // thread never frees them. Silence through sections at rest leaves them at rest, and every
+    // control pin reads 0.0, which the equalizer takes as no change: its first block proper
+    // designs the bands as it would have.
+    float silence = 0.0f;
+    host->process(&silence, &silence, 1);
     return host;
 }
 

@@ -32,8 +32,15 @@ void activate(LV2_Handle instance)
     }
 }
 
-// The audio thread, once per block.
-void run(LV2_Handle instance, uint32_t sampleCount) { plugin(instance)->run(sampleCount); }
+// The audio thread, once per block. Only a host without a worker has it allocate (the file's name,
+// when a file loads there).
+void run(LV2_Handle instance, uint32_t sampleCount)
+{
+    try {
+        plugin(instance)->run(sampleCount);
+    } catch (...) {
+    }
+}
 
 void deactivate(LV2_Handle instance) { plugin(instance)->deactivate(); }
 

@@ -61,7 +61,8 @@ int32_t expectedDatatype(int32_t pin)
 PlayerHost::PlayerHost(double sampleRate, int32_t capacity) : rate(sampleRate), blockCapacity(capacity)
 {
     statuses.fill(neverTold);
-    changes.reserve(maxChanges);
+    // The two trade places at a wake: each holds a block's changes and those a wake adds.
+    changes.reserve(maxChanges + inputCount);
     woken.reserve(maxChanges + inputCount);
 }
 
@@ -134,22 +135,17 @@ int32_t PlayerHost::dispatch(Opcode opcode, int32_t index, int32_t value, void* 
     return record->dispatcher(record, static_cast<int32_t>(opcode), index, value, ptr, opt);
 }
 
-bool PlayerHost::add(const Change& change)
+void PlayerHost::add(const Change& change)
 {
-    if (changes.size() == maxChanges)
-        return false;
-    changes.push_back(change);
-    return true;
+    if (changes.size() < maxChanges)
+        changes.push_back(change);
 }
 
-bool PlayerHost::tellAt(int32_t offset, Pin pin, int32_t status)
-{
-    return add(Change{offset, pin, status, false, 0});
-}
+void PlayerHost::tellAt(int32_t offset, Pin pin, int32_t status) { add(Change{offset, pin, status, false, 0}); }
 
-bool PlayerHost::chooseAt(int32_t offset, Pin pin, int16_t choice)
+void PlayerHost::chooseAt(int32_t offset, Pin pin, int16_t choice)
 {
-    return add(Change{offset, pin, host::pinStatusChanged, true, choice});
+    add(Change{offset, pin, host::pinStatusChanged, true, choice});
 }
 
 void PlayerHost::setFileName(const std::string& name)

@@ -67,10 +67,10 @@ public:
     int16_t toldChoice(Pin pin) const { return choices[pin]; }
 
     // Changes for the next run, at a sample of its block, in the order of their samples: an
-    // input's status, or a choice's new index (told with status 1). False when the block can take
-    // no more; the change is then not kept.
-    bool tellAt(int32_t offset, Pin pin, int32_t status);
-    bool chooseAt(int32_t offset, Pin pin, int16_t choice);
+    // input's status, or a choice's new index (told with status 1). A block takes maxChanges;
+    // further ones are not kept.
+    void tellAt(int32_t offset, Pin pin, int32_t status);
+    void chooseAt(int32_t offset, Pin pin, int16_t choice);
 
     // Processes `count` samples (at most `capacity`) of the input buffers, telling each change
     // before the sample it belongs to. Clears the changes.
@@ -96,7 +96,7 @@ private:
 
     PlayerHost(double sampleRate, int32_t capacity);
     bool describePins();
-    bool add(const Change& change);
+    void add(const Change& change);
     bool inputsMoved(int32_t count) const;
     void tell(const Change& change);
     void process(int32_t offset, int32_t count);
