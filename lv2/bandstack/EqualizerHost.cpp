@@ -3,7 +3,7 @@
 #include "host/ModuleEvent.h"
 #include "host/PinDescription.h"
 #include "lv2/common/DefaultFloatEnvironment.h"
-#include "lv2/common/RecordRegistry.h"
+#include "lv2/common/HostCalls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,18 +44,10 @@ std::unique_ptr<EqualizerHost> EqualizerHost::open(double sampleRate, int32_t ca
         const DefaultFloatEnvironment environment;
         host->record = equalizerMain(&hostCallback);
     }
-    if (!host->record)
+    if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity)
+        || !host->describePins())
         return nullptr;
-    if (!registry().add(host->record, host.get())) {
-        host->dispatch(Opcode::close);
-        host->record = nullptr;
-        return nullptr;
-    }
-    host->dispatch(Opcode::setSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    host->dispatch(Opcode::setBlockSize, 0, capacity);
-    if (!host->describePins())
-        return nullptr;
-    host->dispatch(Opcode::open);
+    dispatchTo(host->record, Opcode::open);
     host->tell(input, host::pinStatusRunning);
     for (int32_t pin = firstControl; pin <= lastControl; ++pin)
         host->tell(pin, host::pinStatusChanged);
@@ -72,7 +64,7 @@ EqualizerHost::~EqualizerHost()
 {
     if (!record)
         return;
-    dispatch(Opcode::close);
+    dispatchTo(record, Opcode::close);
     registry().remove(record);
 }
 
@@ -80,35 +72,22 @@ EqualizerHost::~EqualizerHost()
 // every block.
 bool EqualizerHost::describePins()
 {
-    for (int32_t pin = 0; pin <= pinCount; ++pin) {
-        host::PinDescription d;
-        std::memset(&d, 0, sizeof d);
-        const bool described = dispatch(Opcode::getPinProperties, pin, 0, &d) != 0;
-        if (pin == pinCount)
-            return !described;
-        if (!described || !d.variable || d.datatype != host::datatypeSignal)
+    return describeExactly(record, Opcode::getPinProperties, pinCount, [this](int32_t pin, const host::PinDescription& d) {
+        if (!d.variable || d.datatype != host::datatypeSignal)
             return false;
         variables[pin] = d.variable;
         if (pin >= firstControl && pin <= lastControl) {
-            controls[pin].assign(static_cast<size_t>(blockCapacity), 0.0f);
-            float* const start = controls[pin].data();
-            std::memcpy(d.variable, &start, sizeof start);
+            giveBuffer(d.variable, controls[pin], blockCapacity);
         }
-    }
-    return false;
-}
-
-int32_t EqualizerHost::dispatch(Opcode opcode, int32_t index, int32_t value, void* ptr, float opt)
-{
-    const DefaultFloatEnvironment environment;
-    return record->dispatcher(record, static_cast<int32_t>(opcode), index, value, ptr, opt);
+        return true;
+    });
 }
 
 // A status event at the present clock; the equalizer applies it before the next block's first sample.
 void EqualizerHost::tell(int32_t pin, int32_t status)
 {
     host::ModuleEvent event{static_cast<int32_t>(clock), host::eventPinStatus, status, 0, static_cast<uintptr_t>(pin)};
-    dispatch(Opcode::addEvent, 0, 0, &event);
+    dispatchTo(record, Opcode::addEvent, 0, 0, &event);
 }
 
 void EqualizerHost::setControl(int32_t pin, float value)

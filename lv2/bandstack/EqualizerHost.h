@@ -49,8 +49,6 @@ private:
     explicit EqualizerHost(int32_t capacity);
     bool describePins();
     void tell(int32_t pin, int32_t status);
-    int32_t dispatch(host::entry::DispatcherOpcode opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
-                     float opt = 0.0f);
 
     int32_t                                  blockCapacity;
     host::entry::ModuleRecord*               record = nullptr;

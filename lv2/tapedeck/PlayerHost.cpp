@@ -2,7 +2,7 @@
 
 #include "host/PinDescription.h"
 #include "lv2/common/DefaultFloatEnvironment.h"
-#include "lv2/common/RecordRegistry.h"
+#include "lv2/common/HostCalls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,19 +76,11 @@ std::unique_ptr<PlayerHost> PlayerHost::open(double sampleRate, int32_t capacity
         const DefaultFloatEnvironment environment;
         host->record = makeModule(0, 1, &hostCallback, 0);
     }
-    if (!host->record)
-        return nullptr;
-    if (!registry().add(host->record, host.get())) {
-        host->dispatch(Opcode::close);
-        host->record = nullptr;
-        return nullptr;
-    }
-    host->dispatch(Opcode::setSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    host->dispatch(Opcode::setBlockSize, 0, capacity);
-    if (!host->describePins())
+    if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity)
+        || !host->describePins())
         return nullptr;
     const std::lock_guard<std::mutex> lock(libraryLock());
-    host->dispatch(Opcode::open);
+    dispatchTo(host->record, Opcode::open);
     return host;
 }
 
@@ -98,7 +90,7 @@ PlayerHost::~PlayerHost()
         return;
     {
         const std::lock_guard<std::mutex> lock(libraryLock());
-        dispatch(Opcode::close);
+        dispatchTo(record, Opcode::close);
     }
     registry().remove(record);
 }
@@ -106,13 +98,8 @@ PlayerHost::~PlayerHost()
 // Reads every pin's description as the module gives it, and hands each signal pin its buffer.
 bool PlayerHost::describePins()
 {
-    for (int32_t pin = 0; pin <= pinCount; ++pin) {
-        host::PinDescription d;
-        std::memset(&d, 0, sizeof d);
-        const bool described = dispatch(Opcode::getPinProperties, pin, 0, &d) != 0;
-        if (pin == pinCount)
-            return !described;
-        if (!described || !d.variable || d.datatype != expectedDatatype(pin))
+    return describeExactly(record, Opcode::getPinProperties, pinCount, [this](int32_t pin, const host::PinDescription& d) {
+        if (!d.variable || d.datatype != expectedDatatype(pin))
             return false;
         variables[pin] = d.variable;
         if (d.defaultText)
@@ -121,18 +108,10 @@ bool PlayerHost::describePins()
         if (d.datatype == host::datatypeEnum && d.extraText)
             choiceCounts[pin] = static_cast<int16_t>(1 + std::count(d.extraText, d.extraText + std::strlen(d.extraText), ','));
         if (d.datatype == host::datatypeSignal) {
-            buffers[pin].assign(static_cast<size_t>(blockCapacity), 0.0f);
-            float* const start = buffers[pin].data();
-            std::memcpy(d.variable, &start, sizeof start);
+            giveBuffer(d.variable, buffers[pin], blockCapacity);
         }
-    }
-    return false;
-}
-
-int32_t PlayerHost::dispatch(Opcode opcode, int32_t index, int32_t value, void* ptr, float opt)
-{
-    const DefaultFloatEnvironment environment;
-    return record->dispatcher(record, static_cast<int32_t>(opcode), index, value, ptr, opt);
+        return true;
+    });
 }
 
 void PlayerHost::add(const Change& change)

@@ -101,8 +101,6 @@ private:
     void tell(const Change& change);
     void process(int32_t offset, int32_t count);
     void holdOutputs(int32_t from, int32_t end);
-    int32_t dispatch(host::factory::DispatcherOpcode opcode, int32_t index = 0, int32_t value = 0,
-                     void* ptr = nullptr, float opt = 0.0f);
 
     double                                   rate;
     int32_t                                  blockCapacity;
