@@ -136,12 +136,19 @@ void TapedeckPlugin::run(uint32_t sampleCount)
             const uint32_t at = static_cast<uint32_t>(
                 std::clamp<int64_t>(event->time.frames, frame, sampleCount));
             if (event->body.type == uris.midiEvent) {
+                keyboard.take(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body)), event->body.size);
+                const NoteState notes{keyboard.gateOpen(), keyboard.lastPlayed()};
+                // Notes of one frame count as their outcome; when the changes fill up, the block
+                // is played up to this frame, which takes every change before it.
+                if (!noteChanges.empty() && noteChanges.back().frame == at) {
+                    noteChanges.back().state = notes;
+                    continue;
+                }
                 if (noteChanges.size() == maxNoteChanges) {
                     play(lock, frame, at);
                     frame = at;
                 }
-                keyboard.take(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body)), event->body.size);
-                noteChanges.push_back(NoteChange{at, NoteState{keyboard.gateOpen(), keyboard.lastPlayed()}});
+                noteChanges.push_back(NoteChange{at, notes});
             } else if (lv2_atom_forge_is_object_type(&forge, event->body.type)) {
                 const auto* const message = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
                 uint32_t          size = 0;

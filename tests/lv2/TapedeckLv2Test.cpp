@@ -93,6 +93,31 @@ struct Scenario {
     std::vector<Point>  pitch;
 };
 
+// A trill of 48 notes, an event every 10 frames, so that a block carries more note changes than
+// one piece of it takes; then a chord of 20 notes on one frame, of which the last one sounds.
+Scenario manyNotes()
+{
+    Scenario s{"many_notes", toneFile(), 48000.0, 512, 40, 60, {}, {}, {{0, 0}}, {{0, 5}}};
+    for (uint32_t i = 0; i < 48; ++i) {
+        const uint32_t frame = 1000 + 20 * i;
+        const uint8_t  note = static_cast<uint8_t>(60 + i % 12);
+        s.notes.push_back({frame, true, note});
+        s.notes.push_back({frame + 10, false, note});
+        s.gate.push_back({frame, 10});
+        s.gate.push_back({frame + 10, 0});
+        if (i > 0)  // the first note is the root: the pitch stays
+            s.pitch.push_back({frame, 5 + (i % 12) / 12.0});
+    }
+    for (uint8_t note = 40; note < 60; ++note)
+        s.notes.push_back({3000, true, note});
+    s.notes.push_back({3200, false, 40});
+    s.notes.push_back({3500, false, 59});
+    s.gate.push_back({3000, 10});
+    s.gate.push_back({3500, 0});
+    s.pitch.push_back({3000, 5 - 1 / 12.0});
+    return s;
+}
+
 std::vector<Scenario> scenarios()
 {
     return {
@@ -118,6 +143,7 @@ std::vector<Scenario> scenarios()
          {{150, true, 62}, {20000, true, 64}, {50000, false, 64}, {60000, true, 62}, {80000, false, 62}},
          {{0, 0}, {150, 10}, {50000, 0}, {60000, 10}, {80000, 0}},
          {{0, 5}, {20000, 5 + 2 / 12.0}, {60000, 5}}},
+        manyNotes(),
     };
 }
 
