@@ -25,7 +25,7 @@ constexpr size_t      atomBufferBytes = 1 << 16;
 LilvHost::LilvHost(const HostOptions& options_) : options(options_)
 {
     world.reset(lilv_world_new());
-    // The build's bundles, and the LV2 specifications Debian installs.
+    // The build's bundles, and the LV2 vocabularies Debian installs in /usr/lib/lv2.
     LilvNode* const path = lilv_new_string(world.get(), LV2_BUNDLE_DIR ":/usr/lib/lv2");
     lilv_world_set_option(world.get(), LILV_OPTION_LV2_PATH, path);
     lilv_node_free(path);

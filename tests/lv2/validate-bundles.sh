@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# lv2_validate on every Turtle file of both bundles, against the LV2 specifications installed with
+# lv2_validate on every Turtle file of both bundles, against the LV2 vocabularies installed with
 # lv2-dev: no error and no warning. Usage: validate-bundles.sh BUNDLE_FOLDER
 set -u
 folder=${1:?usage: validate-bundles.sh BUNDLE_FOLDER}
