@@ -20,8 +20,8 @@ constexpr int32_t blockCapacity = 1024;
 
 BandstackPlugin* BandstackPlugin::create(double sampleRate, const LV2_Feature* const* features)
 {
-    LV2_Log_Logger      logger{};
-    LV2_URID_Map* map = nullptr;
+    LV2_Log_Logger logger{};
+    LV2_URID_Map*  map = nullptr;
     lv2_features_query(features, LV2_LOG__log, &logger.log, false, LV2_URID__map, &map, false, nullptr);
     // The log names its message types by URID: without a map it cannot be used.
     if (!map)
@@ -49,7 +49,10 @@ void BandstackPlugin::activate()
     controlsUnsent = true;
 }
 
-void BandstackPlugin::deactivate() { equalizer.reset(); }
+void BandstackPlugin::deactivate()
+{
+    equalizer.reset();
+}
 
 // Every control that moved since the last block goes to the equalizer as its pin value, whatever
 // that value; a control that is not a number, or not connected, is left where it was.

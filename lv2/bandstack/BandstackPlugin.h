@@ -31,7 +31,7 @@ private:
     const double                   rate;
     LV2_Log_Logger                 logger;
     std::array<void*, portCount>   ports{};
-    std::unique_ptr<EqualizerHost> equalizer;  // while active
+    std::unique_ptr<EqualizerHost> equalizer;       // while active
     std::array<float, portCount>   controlsSent{};  // each control's value as the equalizer has it
     bool                           controlsUnsent = true;
 };

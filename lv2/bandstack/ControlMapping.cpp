@@ -12,7 +12,10 @@ namespace {
 // module's limit, so the widest peak is sent as the default, which is the widest exactly.
 constexpr float widestPeakPin = 0.3f;
 
-float held(float value, ControlRange range) { return std::clamp(value, range.minimum, range.maximum); }
+float held(float value, ControlRange range)
+{
+    return std::clamp(value, range.minimum, range.maximum);
+}
 
 }  // namespace
 
@@ -21,7 +24,10 @@ float frequencyToPin(float hz)
     return static_cast<float>((std::log2(held(hz, frequencyRange) / 440.0) + 5.0) / 10.0);
 }
 
-float slopeToPin(float slope) { return held(slope, slopeRange); }
+float slopeToPin(float slope)
+{
+    return held(slope, slopeRange);
+}
 
 float widthToPin(float octaves)
 {
@@ -29,7 +35,10 @@ float widthToPin(float octaves)
     return width == widthRange.maximum ? widestPeakPin : static_cast<float>(width / 2.0);
 }
 
-float gainToPin(float gainDb) { return static_cast<float>(held(gainDb, gainRange) / 10.0); }
+float gainToPin(float gainDb)
+{
+    return static_cast<float>(held(gainDb, gainRange) / 10.0);
+}
 
 float controlToPin(int32_t pin, float value)
 {

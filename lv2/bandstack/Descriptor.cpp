@@ -9,7 +9,10 @@ using lv2::BandstackPlugin;
 
 constexpr const char* bandstackUri = "urn:tapedeck-bandstack:bandstack";
 
-BandstackPlugin* plugin(LV2_Handle instance) { return static_cast<BandstackPlugin*>(instance); }
+BandstackPlugin* plugin(LV2_Handle instance)
+{
+    return static_cast<BandstackPlugin*>(instance);
+}
 
 // Discovery and instantiation: on a thread of the host's that runs nothing else of this instance.
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
@@ -17,7 +20,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     return BandstackPlugin::create(rate, features);
 }
 
-void connectPort(LV2_Handle instance, uint32_t port, void* data) { plugin(instance)->connect(port, data); }
+void connectPort(LV2_Handle instance, uint32_t port, void* data)
+{
+    plugin(instance)->connect(port, data);
+}
 
 void activate(LV2_Handle instance)
 {
@@ -28,16 +34,28 @@ void activate(LV2_Handle instance)
 }
 
 // The audio thread, once per block.
-void run(LV2_Handle instance, uint32_t sampleCount) { plugin(instance)->run(sampleCount); }
+void run(LV2_Handle instance, uint32_t sampleCount)
+{
+    plugin(instance)->run(sampleCount);
+}
 
-void deactivate(LV2_Handle instance) { plugin(instance)->deactivate(); }
+void deactivate(LV2_Handle instance)
+{
+    plugin(instance)->deactivate();
+}
 
-void cleanup(LV2_Handle instance) { delete plugin(instance); }
+void cleanup(LV2_Handle instance)
+{
+    delete plugin(instance);
+}
 
-const void* extensionData(const char*) { return nullptr; }
+const void* extensionData(const char*)
+{
+    return nullptr;
+}
 
-const LV2_Descriptor descriptor{bandstackUri, instantiate, connectPort, activate, run, deactivate, cleanup,
-                                extensionData};
+const LV2_Descriptor descriptor{bandstackUri, instantiate, connectPort, activate,
+                                run,          deactivate,  cleanup,     extensionData};
 
 }  // namespace
 

@@ -44,8 +44,8 @@ std::unique_ptr<EqualizerHost> EqualizerHost::open(double sampleRate, int32_t ca
         const DefaultFloatEnvironment environment;
         host->record = equalizerMain(&hostCallback);
     }
-    if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity)
-        || !host->describePins())
+    if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity) ||
+        !host->describePins())
         return nullptr;
     dispatchTo(host->record, Opcode::open);
     host->tell(input, host::pinStatusRunning);
@@ -72,15 +72,16 @@ EqualizerHost::~EqualizerHost()
 // every block.
 bool EqualizerHost::describePins()
 {
-    return describeExactly(record, Opcode::getPinProperties, pinCount, [this](int32_t pin, const host::PinDescription& d) {
-        if (!d.variable || d.datatype != host::datatypeSignal)
-            return false;
-        variables[pin] = d.variable;
-        if (pin >= firstControl && pin <= lastControl) {
-            giveBuffer(d.variable, controls[pin], blockCapacity);
-        }
-        return true;
-    });
+    return describeExactly(record, Opcode::getPinProperties, pinCount,
+                           [this](int32_t pin, const host::PinDescription& d) {
+                               if (!d.variable || d.datatype != host::datatypeSignal)
+                                   return false;
+                               variables[pin] = d.variable;
+                               if (pin >= firstControl && pin <= lastControl) {
+                                   giveBuffer(d.variable, controls[pin], blockCapacity);
+                               }
+                               return true;
+                           });
 }
 
 // A status event at the present clock; the equalizer applies it before the next block's first sample.

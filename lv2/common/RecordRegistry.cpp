@@ -5,8 +5,8 @@ namespace lv2 {
 bool RecordRegistry::add(const void* record, void* host)
 {
     const std::lock_guard<std::mutex> lock(writers);
-    size_t used = slotsUsed.load(std::memory_order_relaxed);
-    size_t free = 0;
+    size_t                            used = slotsUsed.load(std::memory_order_relaxed);
+    size_t                            free = 0;
     while (free < used && slots[free].record.load(std::memory_order_relaxed))
         ++free;
     if (free == used) {
@@ -23,7 +23,7 @@ bool RecordRegistry::add(const void* record, void* host)
 void RecordRegistry::remove(const void* record)
 {
     const std::lock_guard<std::mutex> lock(writers);
-    const size_t used = slotsUsed.load(std::memory_order_relaxed);
+    const size_t                      used = slotsUsed.load(std::memory_order_relaxed);
     for (size_t i = 0; i < used; ++i) {
         if (slots[i].record.load(std::memory_order_relaxed) == record) {
             slots[i].record.store(nullptr, std::memory_order_relaxed);

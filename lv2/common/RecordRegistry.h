@@ -25,9 +25,9 @@ private:
     };
 
     static constexpr size_t slotCount = 1024;
-    Slot                slots[slotCount];
-    std::atomic<size_t> slotsUsed{0};  // no slot from here on has ever held a record
-    std::mutex          writers;
+    Slot                    slots[slotCount];
+    std::atomic<size_t>     slotsUsed{0};  // no slot from here on has ever held a record
+    std::mutex              writers;
 };
 
 }  // namespace lv2

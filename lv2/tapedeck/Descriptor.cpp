@@ -10,7 +10,10 @@ namespace {
 
 using lv2::TapedeckPlugin;
 
-TapedeckPlugin* plugin(LV2_Handle instance) { return static_cast<TapedeckPlugin*>(instance); }
+TapedeckPlugin* plugin(LV2_Handle instance)
+{
+    return static_cast<TapedeckPlugin*>(instance);
+}
 
 // Discovery and instantiation: on a thread of the host's that runs nothing else of this instance.
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
@@ -22,7 +25,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     }
 }
 
-void connectPort(LV2_Handle instance, uint32_t port, void* data) { plugin(instance)->connect(port, data); }
+void connectPort(LV2_Handle instance, uint32_t port, void* data)
+{
+    plugin(instance)->connect(port, data);
+}
 
 void activate(LV2_Handle instance)
 {
@@ -42,9 +48,15 @@ void run(LV2_Handle instance, uint32_t sampleCount)
     }
 }
 
-void deactivate(LV2_Handle instance) { plugin(instance)->deactivate(); }
+void deactivate(LV2_Handle instance)
+{
+    plugin(instance)->deactivate();
+}
 
-void cleanup(LV2_Handle instance) { delete plugin(instance); }
+void cleanup(LV2_Handle instance)
+{
+    delete plugin(instance);
+}
 
 // The worker's thread, for every piece of work run() or restore() scheduled.
 LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
@@ -75,8 +87,8 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
 }
 
 // Like instantiation, or beside run() when the host passes a worker (state:threadSafeRestore).
-LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
-                         uint32_t, const LV2_Feature* const* features)
+LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                         const LV2_Feature* const* features)
 {
     try {
         return plugin(instance)->restore(retrieve, handle, features);
@@ -96,8 +108,8 @@ const void* extensionData(const char* uri)
     return nullptr;
 }
 
-const LV2_Descriptor descriptor{lv2::tapedeckUri, instantiate, connectPort, activate, run, deactivate, cleanup,
-                                extensionData};
+const LV2_Descriptor descriptor{lv2::tapedeckUri, instantiate, connectPort,  activate, run,
+                                deactivate,       cleanup,     extensionData};
 
 }  // namespace
 

@@ -14,8 +14,8 @@ FileVerdict checkFile(const std::string& path, double sampleRate)
     const std::unique_ptr<PlayerHost> probe = PlayerHost::open(sampleRate, 1);
     if (!probe)
         return FileVerdict::unplayable;
-    for (PlayerHost::Pin pin : {PlayerHost::rewind, PlayerHost::filePos, PlayerHost::startAdj,
-                                PlayerHost::endAdj, PlayerHost::pitch})
+    for (PlayerHost::Pin pin :
+         {PlayerHost::rewind, PlayerHost::filePos, PlayerHost::startAdj, PlayerHost::endAdj, PlayerHost::pitch})
         probe->buffer(pin)[0] = probe->defaultValue(pin);
     probe->buffer(PlayerHost::gate)[0] = 1.0f;
     probe->setFileName(path);

@@ -8,8 +8,8 @@ namespace {
 
 bool namesFile(const TapedeckUris& uris, const LV2_Atom* property)
 {
-    return property && property->type == uris.atomUrid
-        && reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris.fileParameter;
+    return property && property->type == uris.atomUrid &&
+           reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris.fileParameter;
 }
 
 }  // namespace

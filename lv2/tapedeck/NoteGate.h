@@ -1,7 +1,7 @@
 // A MIDI keyboard played into the player's Gate and Pitch, as a monophonic instrument: a note on
-// opens the gate at the note's pitch and that note's note off closes it. The latest note sounds; a note played while another is held moves the pitch
-// without closing the gate, so the player neither stops nor starts again. After note off the pitch
-// stays at the last note's, so a triggered play runs on at the pitch it was started with.
+// opens the gate at the note's pitch and that note's note off closes it. The latest note sounds; a note played while
+// another is held moves the pitch without closing the gate, so the player neither stops nor starts again. After note
+// off the pitch stays at the last note's, so a triggered play runs on at the pitch it was started with.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 // The player library's export, linked into this plug-in.
 extern "C" host::factory::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
-                                                                 host::HostCallback callback, int32_t hostValue);
+                                                                host::HostCallback callback, int32_t hostValue);
 
 namespace lv2 {
 
@@ -73,11 +73,11 @@ std::unique_ptr<PlayerHost> PlayerHost::open(double sampleRate, int32_t capacity
         return nullptr;
     {
         const std::lock_guard<std::mutex> lock(libraryLock());
-        const DefaultFloatEnvironment environment;
+        const DefaultFloatEnvironment     environment;
         host->record = makeModule(0, 1, &hostCallback, 0);
     }
-    if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity)
-        || !host->describePins())
+    if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity) ||
+        !host->describePins())
         return nullptr;
     const std::lock_guard<std::mutex> lock(libraryLock());
     dispatchTo(host->record, Opcode::open);
@@ -98,20 +98,22 @@ PlayerHost::~PlayerHost()
 // Reads every pin's description as the module gives it, and hands each signal pin its buffer.
 bool PlayerHost::describePins()
 {
-    return describeExactly(record, Opcode::getPinProperties, pinCount, [this](int32_t pin, const host::PinDescription& d) {
-        if (!d.variable || d.datatype != expectedDatatype(pin))
-            return false;
-        variables[pin] = d.variable;
-        if (d.defaultText)
-            defaults[pin] = d.datatype == host::datatypeSignal ? static_cast<float>(std::atof(d.defaultText) / 10.0)
-                                                               : static_cast<float>(std::atoi(d.defaultText));
-        if (d.datatype == host::datatypeEnum && d.extraText)
-            choiceCounts[pin] = static_cast<int16_t>(1 + std::count(d.extraText, d.extraText + std::strlen(d.extraText), ','));
-        if (d.datatype == host::datatypeSignal) {
-            giveBuffer(d.variable, buffers[pin], blockCapacity);
-        }
-        return true;
-    });
+    return describeExactly(
+        record, Opcode::getPinProperties, pinCount, [this](int32_t pin, const host::PinDescription& d) {
+            if (!d.variable || d.datatype != expectedDatatype(pin))
+                return false;
+            variables[pin] = d.variable;
+            if (d.defaultText)
+                defaults[pin] = d.datatype == host::datatypeSignal ? static_cast<float>(std::atof(d.defaultText) / 10.0)
+                                                                   : static_cast<float>(std::atoi(d.defaultText));
+            if (d.datatype == host::datatypeEnum && d.extraText)
+                choiceCounts[pin] =
+                    static_cast<int16_t>(1 + std::count(d.extraText, d.extraText + std::strlen(d.extraText), ','));
+            if (d.datatype == host::datatypeSignal) {
+                giveBuffer(d.variable, buffers[pin], blockCapacity);
+            }
+            return true;
+        });
 }
 
 void PlayerHost::add(const Change& change)
@@ -120,7 +122,10 @@ void PlayerHost::add(const Change& change)
         changes.push_back(change);
 }
 
-void PlayerHost::tellAt(int32_t offset, Pin pin, int32_t status) { add(Change{offset, pin, status, false, 0}); }
+void PlayerHost::tellAt(int32_t offset, Pin pin, int32_t status)
+{
+    add(Change{offset, pin, status, false, 0});
+}
 
 void PlayerHost::chooseAt(int32_t offset, Pin pin, int16_t choice)
 {
@@ -194,7 +199,7 @@ void PlayerHost::tell(const Change& change)
         choices[change.pin] = change.choice;
     }
     statuses[change.pin] = change.status;
-    host::ModuleEvent event{static_cast<int32_t>(clock), host::eventPinStatus, change.status, 0,
+    host::ModuleEvent             event{static_cast<int32_t>(clock), host::eventPinStatus, change.status, 0,
                             static_cast<uintptr_t>(change.pin)};
     const DefaultFloatEnvironment environment;
     record->event(record->object, &event);

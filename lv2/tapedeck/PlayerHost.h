@@ -112,8 +112,8 @@ private:
     std::array<float, pinCount>              lastSamples{};  // per signal pin, the last sample of the last run
     std::array<int32_t, pinCount>            statuses{};
     std::array<int16_t, pinCount>            choices{};
-    std::vector<Change>                      changes;        // this block's, in sample order
-    std::vector<Change>                      woken;          // the same, after a wake's changes
+    std::vector<Change>                      changes;  // this block's, in sample order
+    std::vector<Change>                      woken;    // the same, after a wake's changes
     std::string                              fileName;
     bool                                     nameFitted = true;
     uint32_t                                 clock = 0;

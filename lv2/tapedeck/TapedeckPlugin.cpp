@@ -52,12 +52,14 @@ TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* con
     LV2_Log_Logger             logger{};
     const LV2_Worker_Schedule* schedule = nullptr;
     const LV2_Options_Option*  options = nullptr;
-    const char* const          missing = lv2_features_query(features,
-                                                   LV2_LOG__log, &logger.log, false,
-                                                   LV2_URID__map, &map, true,
-                                                   LV2_WORKER__schedule, &schedule, false,
-                                                   LV2_OPTIONS__options, &options, false,
+    // clang-format off
+    const char* const missing = lv2_features_query(features,
+                                                   LV2_LOG__log,         &logger.log, false,
+                                                   LV2_URID__map,        &map,        true,
+                                                   LV2_WORKER__schedule, &schedule,   false,
+                                                   LV2_OPTIONS__options, &options,    false,
                                                    nullptr);
+    // clang-format on
     lv2_log_logger_set_map(&logger, map);
     if (missing) {
         lv2_log_error(&logger, "tapedeck: the host lacks the feature <%s>\n", missing);
@@ -66,8 +68,8 @@ TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* con
     return new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), map, logger, schedule);
 }
 
-TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, LV2_URID_Map* map,
-                               const LV2_Log_Logger& logger_, const LV2_Worker_Schedule* schedule_)
+TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, LV2_URID_Map* map, const LV2_Log_Logger& logger_,
+                               const LV2_Worker_Schedule* schedule_)
     : rate(sampleRate), capacity(capacity_), logger(logger_), schedule(schedule_), uris(map)
 {
     lv2_atom_forge_init(&forge, map);
@@ -132,9 +134,9 @@ void TapedeckPlugin::run(uint32_t sampleCount)
     std::unique_lock<std::mutex> lock(moduleLock, std::try_to_lock);
     uint32_t                     frame = 0;
     if (const auto* control = static_cast<const LV2_Atom_Sequence*>(ports[portControl])) {
-        LV2_ATOM_SEQUENCE_FOREACH (control, event) {
-            const uint32_t at = static_cast<uint32_t>(
-                std::clamp<int64_t>(event->time.frames, frame, sampleCount));
+        LV2_ATOM_SEQUENCE_FOREACH(control, event)
+        {
+            const uint32_t at = static_cast<uint32_t>(std::clamp<int64_t>(event->time.frames, frame, sampleCount));
             if (event->body.type == uris.midiEvent) {
                 keyboard.take(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body)), event->body.size);
                 const NoteState notes{keyboard.gateOpen(), keyboard.lastPlayed()};
@@ -230,7 +232,8 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
 
     p.run(count);
 
-    for (const auto& [port, pin] : {std::pair{portOutputL, PlayerHost::outputL}, std::pair{portOutputR, PlayerHost::outputR}})
+    for (const auto& [port, pin] :
+         {std::pair{portOutputL, PlayerHost::outputL}, std::pair{portOutputR, PlayerHost::outputR}})
         if (auto* const out = static_cast<float*>(ports[port]))
             std::copy(p.buffer(pin), p.buffer(pin) + count, out + start);
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
@@ -247,7 +250,7 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
 {
     constexpr Port choicePorts[] = {portDirection, portRepeat, portUseFileLoop, portRewindMode, portGateMode};
     constexpr Port cvPorts[] = {portGate, portRewind, portFilePos, portStartAdj, portEndAdj, portPitch};
-    int32_t cv = 0;
+    int32_t        cv = 0;
     for (int32_t index = 0; index < PlayerHost::inputCount; ++index) {
         const auto pin = static_cast<PlayerHost::Pin>(index);
         if (pin == PlayerHost::waveFile)
@@ -258,11 +261,11 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
                 p.chooseAt(0, pin, choice);
             continue;
         }
-        const Port port = cvPorts[cv++];
-        const bool keyed = pin == PlayerHost::gate || pin == PlayerHost::pitch;
+        const Port    port = cvPorts[cv++];
+        const bool    keyed = pin == PlayerHost::gate || pin == PlayerHost::pitch;
         const int32_t status = keyed || ports[port] ? host::pinStatusRunning : host::pinStatusChanged;
-        const bool moved = (pin == PlayerHost::gate && notes.gateOpen != toldGateOpen)
-                        || (pin == PlayerHost::pitch && semitones(notes) != toldSemitones);
+        const bool    moved = (pin == PlayerHost::gate && notes.gateOpen != toldGateOpen) ||
+                           (pin == PlayerHost::pitch && semitones(notes) != toldSemitones);
         if (p.toldStatus(pin) != status || moved)
             p.tellAt(0, pin, status);
     }
@@ -415,9 +418,10 @@ LV2_State_Status TapedeckPlugin::save(LV2_State_Store_Function store, LV2_State_
     if (file.empty())
         return LV2_STATE_SUCCESS;
     const auto* const mapPath = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
-    const auto* const freePath = static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
-    char* const abstract = mapPath ? mapPath->abstract_path(mapPath->handle, file.c_str()) : nullptr;
-    const char* const value = abstract ? abstract : file.c_str();
+    const auto* const freePath =
+        static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
+    char* const            abstract = mapPath ? mapPath->abstract_path(mapPath->handle, file.c_str()) : nullptr;
+    const char* const      value = abstract ? abstract : file.c_str();
     const LV2_State_Status status = store(handle, uris.fileParameter, value, std::strlen(value) + 1, uris.atomPath,
                                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     if (abstract)
@@ -439,14 +443,16 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
     if (value && type == uris.atomPath && size > 0) {
         const auto* const stored = static_cast<const char*>(value);
         path.assign(stored, strnlen(stored, size));
-        const auto* const mapPath = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
+        const auto* const mapPath =
+            static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
         if (char* const absolute = mapPath ? mapPath->absolute_path(mapPath->handle, path.c_str()) : nullptr) {
             path = absolute;
             releasePath(static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath)),
                         absolute);
         }
     }
-    const auto* const worker = static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
+    const auto* const worker =
+        static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
     if (worker) {
         worker->schedule_work(worker->handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
         return LV2_STATE_SUCCESS;

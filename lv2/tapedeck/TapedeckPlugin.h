@@ -57,16 +57,16 @@ public:
     ~TapedeckPlugin();
 
     // The LV2 operations, each called as the plug-in interface says (see Descriptor.cpp).
-    void connect(uint32_t port, void* data);
-    void activate();
-    void deactivate();
-    void run(uint32_t sampleCount);
+    void              connect(uint32_t port, void* data);
+    void              activate();
+    void              deactivate();
+    void              run(uint32_t sampleCount);
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
                            const void* data);
     LV2_Worker_Status workResponse(uint32_t size, const void* data);
-    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features);
-    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
-                             const LV2_Feature* const* features);
+    LV2_State_Status  save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features);
+    LV2_State_Status  restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                              const LV2_Feature* const* features);
 
 private:
     // The keyboard's part of Gate and Pitch from a sample on.
@@ -87,26 +87,26 @@ private:
     TapedeckPlugin(double sampleRate, int32_t capacity, LV2_URID_Map* map, const LV2_Log_Logger& logger,
                    const LV2_Worker_Schedule* schedule);
 
-    void play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
-    void playBlock(uint32_t start, int32_t count);
-    void tellInputs(PlayerHost& player, const NoteState& notes) const;
-    void fillNotes(PlayerHost& player, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const;
-    void silence(uint32_t from, uint32_t to);
-    void requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
-    void loadFile(const std::string& path);
-    void reportProblems();
-    void setReportedFile(const char* path, uint32_t size);
+    void    play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
+    void    playBlock(uint32_t start, int32_t count);
+    void    tellInputs(PlayerHost& player, const NoteState& notes) const;
+    void    fillNotes(PlayerHost& player, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const;
+    void    silence(uint32_t from, uint32_t to);
+    void    requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
+    void    loadFile(const std::string& path);
+    void    reportProblems();
+    void    setReportedFile(const char* path, uint32_t size);
     float   cvAt(Port port, uint32_t frame, PlayerHost::Pin pin) const;
     int16_t choiceOf(Port port, PlayerHost::Pin pin) const;
     int32_t rootNote() const;
     int32_t semitones(const NoteState& notes) const { return notes.note >= 0 ? notes.note - root : 0; }
 
-    const double               rate;
-    const int32_t              capacity;
-    LV2_Log_Logger             logger;
-    const LV2_Worker_Schedule* schedule;  // null when the host has no worker
-    const TapedeckUris         uris;
-    LV2_Atom_Forge             forge;
+    const double                 rate;
+    const int32_t                capacity;
+    LV2_Log_Logger               logger;
+    const LV2_Worker_Schedule*   schedule;  // null when the host has no worker
+    const TapedeckUris           uris;
+    LV2_Atom_Forge               forge;
     std::array<void*, portCount> ports{};
 
     std::mutex                  moduleLock;
@@ -117,15 +117,15 @@ private:
     std::string savedFile;  // fileName, for save
 
     // The audio thread's own.
-    NoteGate                            keyboard;
-    NoteState                           notesNow;   // where the block being played stands
-    bool                                toldGateOpen = false;  // what the player last heard of them
-    int32_t                             toldSemitones = 0;
-    std::vector<NoteChange>             noteChanges;
-    int32_t                             root = 60;
-    std::array<char, maxReportedPath>   reportedFile{};  // the file, for patch:Get and announcements
-    uint32_t                            reportedLength = 0;
-    bool                                reportPending = false;
+    NoteGate                          keyboard;
+    NoteState                         notesNow;              // where the block being played stands
+    bool                              toldGateOpen = false;  // what the player last heard of them
+    int32_t                           toldSemitones = 0;
+    std::vector<NoteChange>           noteChanges;
+    int32_t                           root = 60;
+    std::array<char, maxReportedPath> reportedFile{};  // the file, for patch:Get and announcements
+    uint32_t                          reportedLength = 0;
+    bool                              reportPending = false;
 };
 
 }  // namespace lv2

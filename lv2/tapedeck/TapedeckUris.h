@@ -24,14 +24,10 @@ struct TapedeckUris {
     LV2_URID fileParameter;
 
     explicit TapedeckUris(const LV2_URID_Map* map)
-        : atomPath(map->map(map->handle, LV2_ATOM__Path)),
-          atomUrid(map->map(map->handle, LV2_ATOM__URID)),
-          midiEvent(map->map(map->handle, LV2_MIDI__MidiEvent)),
-          patchGet(map->map(map->handle, LV2_PATCH__Get)),
-          patchSet(map->map(map->handle, LV2_PATCH__Set)),
-          patchProperty(map->map(map->handle, LV2_PATCH__property)),
-          patchValue(map->map(map->handle, LV2_PATCH__value)),
-          fileParameter(map->map(map->handle, fileParameterUri))
+        : atomPath(map->map(map->handle, LV2_ATOM__Path)), atomUrid(map->map(map->handle, LV2_ATOM__URID)),
+          midiEvent(map->map(map->handle, LV2_MIDI__MidiEvent)), patchGet(map->map(map->handle, LV2_PATCH__Get)),
+          patchSet(map->map(map->handle, LV2_PATCH__Set)), patchProperty(map->map(map->handle, LV2_PATCH__property)),
+          patchValue(map->map(map->handle, LV2_PATCH__value)), fileParameter(map->map(map->handle, fileParameterUri))
     {
     }
 };

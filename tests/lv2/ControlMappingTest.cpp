@@ -1,8 +1,8 @@
 // bandstack.lv2's controls turned into pin values, checked against the equalizer's own mapping
 // from pin values to Hz, slope, bandwidth and dB: a control's value comes back through the module
 // up to the few units of float rounding the module's limit adds, ends of the range included.
-#include "bandstack/ParameterMapping.h"
 #include "lv2/bandstack/ControlMapping.h"
+#include "bandstack/ParameterMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +73,15 @@ TEST(ControlMapping, ValuesBeyondTheRangeAreHeldToIt)
 
 TEST(ControlMapping, EachPinTakesItsBandsUnit)
 {
-    EXPECT_EQ(controlToPin(1, 1000.0f), frequencyToPin(1000.0f));  // Low Cut
-    EXPECT_EQ(controlToPin(2, 0.5f), slopeToPin(0.5f));            // Low Slope
-    EXPECT_EQ(controlToPin(3, 6.0f), gainToPin(6.0f));             // Low Gain
-    EXPECT_EQ(controlToPin(5, 0.2f), widthToPin(0.2f));            // Mid-Lo BW
-    EXPECT_EQ(controlToPin(8, 0.2f), widthToPin(0.2f));            // Mid BW
-    EXPECT_EQ(controlToPin(11, 0.2f), widthToPin(0.2f));           // Mid-Hi BW
-    EXPECT_EQ(controlToPin(13, 5000.0f), frequencyToPin(5000.0f)); // Hi Cut
-    EXPECT_EQ(controlToPin(14, 0.5f), slopeToPin(0.5f));           // Hi Slope
-    EXPECT_EQ(controlToPin(15, -6.0f), gainToPin(-6.0f));          // Hi Gain
+    EXPECT_EQ(controlToPin(1, 1000.0f), frequencyToPin(1000.0f));   // Low Cut
+    EXPECT_EQ(controlToPin(2, 0.5f), slopeToPin(0.5f));             // Low Slope
+    EXPECT_EQ(controlToPin(3, 6.0f), gainToPin(6.0f));              // Low Gain
+    EXPECT_EQ(controlToPin(5, 0.2f), widthToPin(0.2f));             // Mid-Lo BW
+    EXPECT_EQ(controlToPin(8, 0.2f), widthToPin(0.2f));             // Mid BW
+    EXPECT_EQ(controlToPin(11, 0.2f), widthToPin(0.2f));            // Mid-Hi BW
+    EXPECT_EQ(controlToPin(13, 5000.0f), frequencyToPin(5000.0f));  // Hi Cut
+    EXPECT_EQ(controlToPin(14, 0.5f), slopeToPin(0.5f));            // Hi Slope
+    EXPECT_EQ(controlToPin(15, -6.0f), gainToPin(-6.0f));           // Hi Gain
 }
 
 }  // namespace

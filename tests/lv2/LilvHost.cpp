@@ -55,7 +55,8 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     instance.reset(lilv_plugin_instantiate(plugin, options.sampleRate, features.data()));
     if (!instance)
         throw std::runtime_error("tapedeck.lv2 made no instance");
-    worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance.get(), LV2_WORKER__interface));
+    worker = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(instance.get(), LV2_WORKER__interface));
 
     const uint32_t portCount = lilv_plugin_get_num_ports(plugin);
     controls.assign(portCount, 0.0f);
@@ -71,10 +72,10 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     LilvNode* const inputPort = lilv_new_uri(world.get(), LV2_CORE__InputPort);
     for (uint32_t i = 0; i < portCount; ++i) {
         const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, i);
-        const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+        const std::string     symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
         portIndex[symbol] = i;
         const bool input = lilv_port_is_a(plugin, port, inputPort);
-        void* data = nullptr;  // the CV inputs stay unconnected: they are connectionOptional
+        void*      data = nullptr;  // the CV inputs stay unconnected: they are connectionOptional
         if (lilv_port_is_a(plugin, port, controlPort)) {
             controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
             data = &controls[i];
@@ -153,11 +154,20 @@ LV2_Worker_Status LilvHost::respond(LV2_Worker_Respond_Handle handle, uint32_t s
     return LV2_WORKER_SUCCESS;
 }
 
-void LilvHost::setControl(const std::string& symbol, float value) { controls.at(portIndex.at(symbol)) = value; }
+void LilvHost::setControl(const std::string& symbol, float value)
+{
+    controls.at(portIndex.at(symbol)) = value;
+}
 
-float LilvHost::control(const std::string& symbol) const { return controls.at(portIndex.at(symbol)); }
+float LilvHost::control(const std::string& symbol) const
+{
+    return controls.at(portIndex.at(symbol));
+}
 
-void LilvHost::activate() { lilv_instance_activate(instance.get()); }
+void LilvHost::activate()
+{
+    lilv_instance_activate(instance.get());
+}
 
 void LilvHost::startSequence()
 {
@@ -217,7 +227,8 @@ void LilvHost::run(uint32_t frames)
 void LilvHost::readNotify()
 {
     const auto* const notify = reinterpret_cast<const LV2_Atom_Sequence*>(notifyBuffer.data());
-    LV2_ATOM_SEQUENCE_FOREACH (notify, event) {
+    LV2_ATOM_SEQUENCE_FOREACH(notify, event)
+    {
         if (!lv2_atom_forge_is_object_type(&forge, event->body.type))
             continue;
         const auto* const object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
@@ -273,9 +284,9 @@ void setPortValue(const char* symbol, void* data, const void* value, uint32_t si
 std::string LilvHost::saveState()
 {
     PortValues       values{&portIndex, &controls, map(LV2_ATOM__Float)};
-    LilvState* const state = lilv_state_new_from_instance(plugin, instance.get(), &mapFeature, nullptr, nullptr, nullptr,
-                                                          nullptr, portValue, &values,
-                                                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    LilvState* const state =
+        lilv_state_new_from_instance(plugin, instance.get(), &mapFeature, nullptr, nullptr, nullptr, nullptr, portValue,
+                                     &values, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
     if (!state)
         throw std::runtime_error("lilv saved no state");
     char* const       text = lilv_state_to_string(world.get(), &mapFeature, &unmapFeature, state,

@@ -33,7 +33,7 @@ public:
     LilvHost& operator=(const LilvHost&) = delete;
 
     // A control input port's value, by symbol, from the next block on.
-    void setControl(const std::string& symbol, float value);
+    void  setControl(const std::string& symbol, float value);
     float control(const std::string& symbol) const;
 
     void activate();
@@ -63,16 +63,16 @@ public:
     const std::vector<std::string>& errors() const { return loggedErrors; }
 
 private:
-    LV2_URID map(const char* uri);
+    LV2_URID    map(const char* uri);
     const char* unmap(LV2_URID urid) const;
-    void startSequence();
-    void readNotify();
-    void runWorker();
+    void        startSequence();
+    void        readNotify();
+    void        runWorker();
 
-    static LV2_URID   mapUri(LV2_URID_Map_Handle handle, const char* uri);
-    static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid);
-    static int        logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
-    static int        logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
+    static LV2_URID          mapUri(LV2_URID_Map_Handle handle, const char* uri);
+    static const char*       unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid);
+    static int               logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int               logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
     static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data);
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data);
 
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<LilvWorld, FreeWorld>       world;
     const LilvPlugin*                           plugin = nullptr;
     std::unique_ptr<LilvInstance, FreeInstance> instance;  // freed before the world
-    const LV2_Worker_Interface* worker = nullptr;
+    const LV2_Worker_Interface*                 worker = nullptr;
 
     std::map<std::string, uint32_t> portIndex;
     std::vector<float>              controls;  // per port index; control ports only

@@ -12,12 +12,12 @@ namespace lv2test {
 Rendered renderWithModhost(const std::string& name, const std::string& patch)
 {
     std::ofstream(name + ".toml") << patch;
-    const std::string command = std::string(MODHOST) + " render " + name + ".toml -o " + name + ".wav > " + name +
-                                ".log 2>&1";
+    const std::string command =
+        std::string(MODHOST) + " render " + name + ".toml -o " + name + ".wav > " + name + ".log 2>&1";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("modhost render failed: see " + name + ".log");
 
-    SF_INFO info{};
+    SF_INFO        info{};
     SNDFILE* const file = sf_open((name + ".wav").c_str(), SFM_READ, &info);
     if (!file)
         throw std::runtime_error("cannot read " + name + ".wav");

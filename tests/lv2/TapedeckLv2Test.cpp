@@ -18,7 +18,10 @@
 namespace lv2test {
 namespace {
 
-std::string absolute(const std::string& name) { return std::filesystem::absolute(name).string(); }
+std::string absolute(const std::string& name)
+{
+    return std::filesystem::absolute(name).string();
+}
 
 // WAVE files from libsndfile: `channels` of `frames` samples each from `sample(frame, channel)`.
 template <class Sample>
@@ -53,12 +56,14 @@ std::string toneFile()
 std::string noiseFile()
 {
     std::mt19937 random(15);
-    return writeWave("noise24.wav", SF_FORMAT_PCM_24, 32000, 1, 12800, [&](int, int) {
-        return static_cast<float>(random() % 100000) / 100000.0f - 0.5f;
-    });
+    return writeWave("noise24.wav", SF_FORMAT_PCM_24, 32000, 1, 12800,
+                     [&](int, int) { return static_cast<float>(random() % 100000) / 100000.0f - 0.5f; });
 }
 
-std::string demoLoopFile() { return std::string(EXAMPLES_DIR) + "/demo-loop.wav"; }
+std::string demoLoopFile()
+{
+    return std::string(EXAMPLES_DIR) + "/demo-loop.wav";
+}
 
 struct Note {
     uint32_t frame;
@@ -76,7 +81,7 @@ struct Point {
 struct Choice {
     const char* symbol;  // the LV2 control
     float       value;
-    const char* pin;     // the module's pin and choice in a patch
+    const char* pin;  // the module's pin and choice in a patch
     const char* text;
 };
 
@@ -124,21 +129,42 @@ std::vector<Scenario> scenarios()
         // Repeat Off, a file at 44.1 kHz played at 48 kHz: a note at the root, an octave up, a
         // legato move down five semitones whose note off is the one that closes the gate, a note
         // off of a note no longer sounding, and silences long enough for the player to sleep.
-        {"off_on", toneFile(), 48000.0, 256, 300, 60,
+        {"off_on",
+         toneFile(),
+         48000.0,
+         256,
+         300,
+         60,
          {{"repeat", 0.0f, "Repeat", "Off"}},
-         {{300, true, 60}, {5000, false, 60}, {12000, true, 72}, {14000, true, 55}, {14500, false, 72},
-          {16000, false, 55}, {30000, true, 67}, {70000, false, 67}},
+         {{300, true, 60},
+          {5000, false, 60},
+          {12000, true, 72},
+          {14000, true, 55},
+          {14500, false, 72},
+          {16000, false, 55},
+          {30000, true, 67},
+          {70000, false, 67}},
          {{0, 0}, {300, 10}, {5000, 0}, {12000, 10}, {16000, 0}, {30000, 10}, {70000, 0}},
          {{0, 5}, {12000, 6}, {14000, 5 - 5 / 12.0}, {30000, 5 + 7 / 12.0}}},
         // Trigger mode, in reverse, on repeat, at a root of 48: a note off stops nothing, a
         // lower note moves the pitch of the running play an octave down.
-        {"trigger_reverse", noiseFile(), 44100.0, 128, 400, 48,
+        {"trigger_reverse",
+         noiseFile(),
+         44100.0,
+         128,
+         400,
+         48,
          {{"direction", 1.0f, "Direction", "Rev"}, {"gate_mode", 1.0f, "Gate Mode", "Trigger"}},
          {{1000, true, 48}, {1200, false, 48}, {20000, true, 36}, {20100, false, 36}, {40000, true, 60}},
          {{0, 0}, {1000, 10}, {1200, 0}, {20000, 10}, {20100, 0}, {40000, 10}},
          {{0, 5}, {20000, 4}, {40000, 6}}},
         // The file's own loop, with an odd block length.
-        {"file_loop", demoLoopFile(), 44100.0, 100, 1000, 62,
+        {"file_loop",
+         demoLoopFile(),
+         44100.0,
+         100,
+         1000,
+         62,
          {{"use_file_loop", 1.0f, "Use File Loop", "On"}},
          {{150, true, 62}, {20000, true, 64}, {50000, false, 64}, {60000, true, 62}, {80000, false, 62}},
          {{0, 0}, {150, 10}, {50000, 0}, {60000, 10}, {80000, 0}},
@@ -161,8 +187,9 @@ std::string patchFor(const Scenario& s)
 {
     std::ostringstream patch;
     patch.precision(17);
-    patch << "sample_rate = " << s.rate << "\nblock_size = " << s.block << "\nseconds = "
-          << (s.block * s.blocks) / s.rate << "\n\n[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n"
+    patch << "sample_rate = " << s.rate << "\nblock_size = " << s.block
+          << "\nseconds = " << (s.block * s.blocks) / s.rate
+          << "\n\n[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n"
           << "\"Wave File in\" = \"" << s.file << "\"\nramp = \"step\"\n";
     for (const Choice& c : s.choices)
         patch << "\"" << c.pin << "\" = \"" << c.text << "\"\n";
@@ -172,7 +199,10 @@ std::string patchFor(const Scenario& s)
     return patch.str();
 }
 
-HostOptions optionsFor(const Scenario& s, bool withWorker = true) { return HostOptions{s.rate, s.block, withWorker}; }
+HostOptions optionsFor(const Scenario& s, bool withWorker = true)
+{
+    return HostOptions{s.rate, s.block, withWorker};
+}
 
 void setChoices(LilvHost& host, const Scenario& s)
 {
@@ -309,8 +339,8 @@ TEST(TapedeckLv2, PatchGetIsAnsweredWithTheFile)
 TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
 {
     std::ofstream("text.wav") << "This is a text file, not a WAVE file.\n";
-    const std::string eightBit = writeWave("eight.wav", SF_FORMAT_PCM_U8, 44100, 1, 8000,
-                                           [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
+    const std::string eightBit =
+        writeWave("eight.wav", SF_FORMAT_PCM_U8, 44100, 1, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
     const std::string longName = absolute(std::string(400, 'x') + ".wav");
     struct Case {
         std::string path;
