@@ -1,6 +1,9 @@
 // The plug-in library's one export: the descriptor of tapedeck.lv2, whose entries are trampolines
-// to TapedeckPlugin. Nothing is thrown back into the host: an operation that runs out of memory
-// answers with its interface's failure.
+// to TapedeckPlugin, with the worker's and the state's interfaces as its extension data. Nothing
+// is thrown back into the host: an operation that runs out of memory answers with its interface's
+// failure. Only a host without a worker has run() allocate (the file's name, when a file loads
+// there).
+#include "lv2/common/PluginEntries.h"
 #include "lv2/tapedeck/TapedeckPlugin.h"
 #include "lv2/tapedeck/TapedeckUris.h"
 
@@ -9,61 +12,14 @@
 namespace {
 
 using lv2::TapedeckPlugin;
-
-TapedeckPlugin* plugin(LV2_Handle instance)
-{
-    return static_cast<TapedeckPlugin*>(instance);
-}
-
-// Discovery and instantiation: on a thread of the host's that runs nothing else of this instance.
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
-{
-    try {
-        return TapedeckPlugin::create(rate, features);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void connectPort(LV2_Handle instance, uint32_t port, void* data)
-{
-    plugin(instance)->connect(port, data);
-}
-
-void activate(LV2_Handle instance)
-{
-    try {
-        plugin(instance)->activate();
-    } catch (...) {
-    }
-}
-
-// The audio thread, once per block. Only a host without a worker has it allocate (the file's name,
-// when a file loads there).
-void run(LV2_Handle instance, uint32_t sampleCount)
-{
-    try {
-        plugin(instance)->run(sampleCount);
-    } catch (...) {
-    }
-}
-
-void deactivate(LV2_Handle instance)
-{
-    plugin(instance)->deactivate();
-}
-
-void cleanup(LV2_Handle instance)
-{
-    delete plugin(instance);
-}
+using Entries = lv2::PluginEntries<TapedeckPlugin>;
 
 // The worker's thread, for every piece of work run() or restore() scheduled.
 LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                        uint32_t size, const void* data)
 {
     try {
-        return plugin(instance)->work(respond, handle, size, data);
+        return Entries::of(instance)->work(respond, handle, size, data);
     } catch (...) {
         return LV2_WORKER_ERR_UNKNOWN;
     }
@@ -72,7 +28,7 @@ LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
 // The audio thread, after run(), for each response work() gave.
 LV2_Worker_Status workResponse(LV2_Handle instance, uint32_t size, const void* data)
 {
-    return plugin(instance)->workResponse(size, data);
+    return Entries::of(instance)->workResponse(size, data);
 }
 
 // Any thread but an instantiating one; possibly while run() runs.
@@ -80,7 +36,7 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
                       const LV2_Feature* const* features)
 {
     try {
-        return plugin(instance)->save(store, handle, features);
+        return Entries::of(instance)->save(store, handle, features);
     } catch (...) {
         return LV2_STATE_ERR_UNKNOWN;
     }
@@ -91,7 +47,7 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
                          const LV2_Feature* const* features)
 {
     try {
-        return plugin(instance)->restore(retrieve, handle, features);
+        return Entries::of(instance)->restore(retrieve, handle, features);
     } catch (...) {
         return LV2_STATE_ERR_UNKNOWN;
     }
@@ -108,8 +64,7 @@ const void* extensionData(const char* uri)
     return nullptr;
 }
 
-const LV2_Descriptor descriptor{lv2::tapedeckUri, instantiate, connectPort,  activate, run,
-                                deactivate,       cleanup,     extensionData};
+constexpr LV2_Descriptor descriptor = Entries::descriptor(lv2::tapedeckUri, extensionData);
 
 }  // namespace
 
