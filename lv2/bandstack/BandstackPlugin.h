@@ -19,7 +19,7 @@ public:
 
     static BandstackPlugin* create(double sampleRate, const LV2_Feature* const* features);
 
-    // The LV2 operations, each called as the plug-in interface says (see Descriptor.cpp).
+    // The LV2 operations, each called when the plug-in interface says (common/PluginEntries.h).
     void connect(uint32_t port, void* data);
     void activate();
     void deactivate();

@@ -56,7 +56,8 @@ public:
     static TapedeckPlugin* create(double sampleRate, const LV2_Feature* const* features);
     ~TapedeckPlugin();
 
-    // The LV2 operations, each called as the plug-in interface says (see Descriptor.cpp).
+    // The LV2 operations, each called when the plug-in interface says (Descriptor.cpp and
+    // common/PluginEntries.h).
     void              connect(uint32_t port, void* data);
     void              activate();
     void              deactivate();
