@@ -17,9 +17,11 @@ target_include_directories(tomlplusplus SYSTEM INTERFACE ${header_only_root})
 
 # libsndfile (PkgConfig::SNDFILE), natively: modhost writes its WAVE files with it, and the tests
 # and benchmarks hold our reader and player against it.
+# PortAudio (PkgConfig::PORTAUDIO), natively: `modhost play` plays through it.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+  pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The

@@ -2,8 +2,8 @@
 
 namespace platform {
 
-// Makes standard output write bytes as they are: no line-feed translation on Windows, so a
-// command prints the same bytes on every platform.
+// Makes standard output and standard error write bytes as they are: no line-feed translation on
+// Windows, so a command prints the same bytes on every platform.
 void useBinaryStandardOutput();
 
 // True when standard error goes to a terminal (where a progress bar makes sense).

@@ -9,7 +9,9 @@ namespace platform {
 void useBinaryStandardOutput()
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool standardErrorIsTerminal()

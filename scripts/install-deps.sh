@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Installs everything the project builds and tests with, on a Debian machine, as root.
-# Idempotent: when every package is present it only checks and returns.
+# Installs what the project builds and tests with, on a Debian machine, as root.
+#   install-deps.sh         everything: the three flavours, their tests, benchmarks, the package check
+#   install-deps.sh linux   the linux flavour alone: what `make demo` and `make install` need
+# Idempotent: when every package is present it only checks and returns. Not as root, it names the
+# missing packages and the command that installs them.
 set -euo pipefail
 
-packages=(
-  cmake make g++ git pkg-config python3
+linux=(
+  cmake make g++ pkg-config python3
   googletest libgtest-dev libbenchmark-dev
+  libsndfile1-dev libtomlplusplus-dev libcli11-dev portaudio19-dev
+  lv2-dev liblilv-dev
+)
+rest=(
+  git
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
-  libsndfile1-dev sndfile-programs sox
+  sndfile-programs sox
   clang libclang-rt-14-dev valgrind
-  libtomlplusplus-dev libcli11-dev
-  lv2-dev lilv-utils liblilv-dev sordi
+  lilv-utils sordi
   zip unzip
+  jackd2 libasound2-plugins
   python3-markdown python3-pil chromium
 )
+case "${1:-all}" in
+  linux) packages=("${linux[@]}") ;;
+  all) packages=("${linux[@]}" "${rest[@]}") ;;
+  *) echo "usage: install-deps.sh [linux]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,11 +36,19 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages: ${missing[*]}; run this script as root" >&2
+  foreign=""
+  for p in "${missing[@]}"; do
+    case $p in *:i386) foreign="sudo dpkg --add-architecture i386 && " ;; esac
+  done
+  echo "missing Debian packages: ${missing[*]}" >&2
+  echo "install them as root: ${foreign}sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 
+echo "installing ${#missing[@]} Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+fi
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
