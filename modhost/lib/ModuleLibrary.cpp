@@ -25,17 +25,27 @@ void ModuleLibrary::load(const std::string& path)
                 path + " is no module library: it exports neither getModuleProperties and makeModule, nor main");
 }
 
-std::string moduleLibraryPath(const std::string& name, const std::string& folder)
+bool namesLibraryFile(const std::string& name)
+{
+    const auto endsWith = [&](const char* end) {
+        const size_t n = std::char_traits<char>::length(end);
+        return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+    };
+    return name.find_first_of("/\\") != std::string::npos || endsWith(".dll") || endsWith(".so");
+}
+
+std::string libraryFileName(const std::string& name)
 {
 #if defined(_WIN32)
-    const std::string suffix = ".dll";
+    return name + ".dll";
 #else
-    const std::string suffix = ".so";
+    return name + ".so";
 #endif
-    const bool namesFile = name.find_first_of("/\\") != std::string::npos
-                        || (name.size() > 4 && (name.compare(name.size() - 4, 4, ".dll") == 0
-                                                || name.compare(name.size() - 3, 3, ".so") == 0));
-    return namesFile ? name : folder + "/" + name + suffix;
+}
+
+std::string moduleLibraryPath(const std::string& name, const std::string& folder)
+{
+    return namesLibraryFile(name) ? name : folder + "/" + libraryFileName(name);
 }
 
 }  // namespace modhost

@@ -34,6 +34,12 @@ private:
     Generation              kind = Generation::factoryExport;
 };
 
+// True when `name` is the path of a library file (it has a folder or a library suffix), false for a
+// module's short name such as "tapedeck".
+bool namesLibraryFile(const std::string& name);
+// "tapedeck.so" for "tapedeck" (".dll" on Windows).
+std::string libraryFileName(const std::string& name);
+
 // The library file of a module by its short name ("tapedeck") in `folder`, or `name` unchanged when
 // it already names a file.
 std::string moduleLibraryPath(const std::string& name, const std::string& folder);

@@ -5,16 +5,21 @@
 
 namespace modhost {
 
-LevelMeter::LevelMeter(size_t channels) : peaks(channels, 0.0), squares(channels, 0.0) {}
+LevelMeter::LevelMeter(size_t channels, SampleFormat format_)
+    : format(format_), peaks(channels, 0.0), squares(channels, 0.0), clippedSamples(channels, 0)
+{
+}
 
 void LevelMeter::add(const float* interleaved, int32_t count)
 {
     const size_t channels = peaks.size();
     for (int32_t i = 0; i < count; ++i) {
         for (size_t c = 0; c < channels; ++c) {
-            const double x = interleaved[static_cast<size_t>(i) * channels + c];
+            const float sample = interleaved[static_cast<size_t>(i) * channels + c];
+            const double x = sample;
             peaks[c] = std::max(peaks[c], std::fabs(x));
             squares[c] += x * x;
+            clippedSamples[c] += clips(sample, format);
         }
     }
     frames += count;

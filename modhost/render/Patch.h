@@ -4,6 +4,7 @@
 
 #include "modhost/render/SampleFormat.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ enum class Ramp {
     step,    // each value holds until the next point
     linear,  // values move in a straight line from point to point
 };
+
+// How an automation list moves when neither it nor its module says: from point to point.
+constexpr Ramp defaultRamp = Ramp::linear;
 
 // One point of an automation list: a time and a value in volts, or a choice text.
 struct AutomationPoint {
@@ -34,13 +38,15 @@ struct PinSetting {
     double                       volts = 0.0;
     std::string                  text;
     std::vector<AutomationPoint> points;
+    std::optional<Ramp>          ramp;              // the list's own; else its module's
+    double                       pulseSeconds = 0;  // pulses: how long each lasts; 0 for other lists
     int                          line = 0;
 };
 
 struct PatchModule {
     std::string             name;
     std::string             library;  // "tapedeck", "bandstack" or a path
-    Ramp                    ramp = Ramp::linear;
+    Ramp                    ramp = defaultRamp;  // of the module's lists that give none
     std::vector<PinSetting> pins;
     int                     line = 0;
     int                     libraryLine = 0;
@@ -67,6 +73,8 @@ struct Patch {
     std::vector<PinReference> channels;
     SampleFormat              format = SampleFormat::pcm24;
     int                       outputLine = 0;
+    std::optional<double>     gainDb;       // applied to every sample written
+    std::optional<double>     normalizeDb;  // the peak of every channel together, after the render
 };
 
 }  // namespace modhost

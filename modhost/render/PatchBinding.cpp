@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 namespace modhost {
 
@@ -36,6 +37,13 @@ std::vector<std::string> splitChoices(const std::string& list)
         start = comma + 1;
     }
     return choices;
+}
+
+std::string numberText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
 }
 
 bool isAbsolute(const std::string& path)
@@ -110,8 +118,13 @@ private:
                     fail("a signal pin's automation values are volts, not \"" + p.text + "\"");
                 points.push_back({sampleOf(p.seconds), p.volts / 10.0});
             }
+            // A pulse must hold for a sample at least, or its edge never reaches the module.
+            for (size_t i = 2; setting.pulseSeconds > 0.0 && i < points.size(); i += 2)
+                if (points[i].sample == points[i - 1].sample)
+                    fail("width_ms = " + numberText(setting.pulseSeconds * 1000.0) + " is shorter than a sample at " +
+                         numberText(sampleRate) + " Hz");
             feed.kind = PinFeed::Kind::signalAutomation;
-            feed.automation = Automation(std::move(points), module.ramp);
+            feed.automation = Automation(std::move(points), setting.ramp.value_or(module.ramp));
             feed.status = host::pinStatusRunning;
             return;
         }
@@ -138,6 +151,10 @@ private:
             feed.status = host::pinStatusChanged;
             return;
         case PinSetting::Kind::automation: {
+            if (setting.pulseSeconds > 0.0)
+                fail("pulses are volts for a signal pin; a choice pin takes a list of [seconds, \"choice\"]");
+            if (setting.ramp == Ramp::linear)
+                fail("a choice jumps from point to point; its list takes no linear ramp");
             std::vector<Automation::Point> points;
             for (const AutomationPoint& p : setting.points) {
                 if (!p.isText)
@@ -209,15 +226,17 @@ PinFeed defaultFeed(const PinInfo& pin)
 
 }  // namespace
 
-std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const std::string& moduleFolder,
+std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const ModuleSearchPath& modules,
                                                  const std::string& file, int line, const std::string& key)
 {
-    const bool shortName = name == "tapedeck" || name == "bandstack";
-    const std::string path = shortName ? moduleLibraryPath(name, moduleFolder) : name;
+    std::string path;
+    try {
+        path = modules.resolve(name);
+    } catch (const Error& e) {
+        throw patchError(file, line, key, e.what());
+    }
     if (!std::ifstream(path, std::ios::binary))
-        throw patchError(file, line, key,
-                         shortName ? "the module library " + path + " is missing; build it first"
-                                   : "no module library \"" + name + "\"; give tapedeck, bandstack or a path");
+        throw patchError(file, line, key, "no module library " + path);
     auto library = std::make_unique<ModuleLibrary>();
     try {
         library->load(path);
@@ -254,7 +273,7 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
     return feeds;
 }
 
-BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
+BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
 {
     BoundPatch bound;
     bound.sampleRate = patch.sampleRate;
@@ -263,6 +282,8 @@ BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
     const double seconds = patch.seconds > 0.0 ? patch.seconds : untilSilentLimitSeconds;
     bound.frames = std::max<int64_t>(1, std::llround(seconds * patch.sampleRate));
     bound.format = patch.format;
+    bound.gainDb = patch.gainDb;
+    bound.normalizeDb = patch.normalizeDb;
     if (!patch.outputFile.empty())
         bound.outputPath = isAbsolute(patch.outputFile) ? patch.outputFile : patch.folder + "/" + patch.outputFile;
 
@@ -271,7 +292,7 @@ BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder)
     for (const PatchModule& m : patch.modules) {
         BoundModule module;
         module.name = m.name;
-        module.library = loadModuleLibrary(m.library, moduleFolder, patch.path, m.libraryLine, m.name + ".library");
+        module.library = loadModuleLibrary(m.library, modules, patch.path, m.libraryLine, m.name + ".library");
         InstanceOptions options;
         options.sampleRate = static_cast<float>(patch.sampleRate);
         options.blockSize = patch.blockSize;

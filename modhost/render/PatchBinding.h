@@ -4,11 +4,13 @@
 
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/lib/ModuleSearchPath.h"
 #include "modhost/render/Automation.h"
 #include "modhost/render/Patch.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,14 +61,16 @@ struct BoundPatch {
     std::vector<OutputChannel> channels;
     std::string                outputPath;  // from the patch; the command line may override it
     SampleFormat               format = SampleFormat::pcm24;
+    std::optional<double>      gainDb;
+    std::optional<double>      normalizeDb;
 };
 
 // With until_silent and no seconds, a render stops here even if a module never goes quiet.
 constexpr double untilSilentLimitSeconds = 600.0;
 
-// `moduleFolder` holds the module libraries named "tapedeck" and "bandstack". Throws a patch error
-// (PatchError.h): of kind library where a library does not load or makes no instance.
-BoundPatch bindPatch(const Patch& patch, const std::string& moduleFolder);
+// `modules` finds the libraries the patch names by short name. Throws a patch error (PatchError.h):
+// of kind library where a library does not load or makes no instance.
+BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules);
 
 // The feeds for one module's inputs from its settings; `findOutput(module, pin)` answers the index
 // of the source module and its output pin for "module.pin", or throws. `file` and `folder` are the
@@ -75,8 +79,9 @@ using OutputLookup = std::function<OutputChannel(const PinReference& reference, 
 std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
                                 const std::string& file, const std::string& folder, const OutputLookup& findOutput);
 
-// Loads "tapedeck", "bandstack" or a path; throws a patch error naming `file`, `line` and `key`.
-std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const std::string& moduleFolder,
+// Loads a library by short name along `modules`, or by path; throws a patch error naming `file`,
+// `line` and `key`.
+std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const ModuleSearchPath& modules,
                                                  const std::string& file, int line, const std::string& key);
 
 }  // namespace modhost

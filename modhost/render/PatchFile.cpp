@@ -68,6 +68,101 @@ public:
         return p;
     }
 
+    Ramp ramp(const toml::node& node, const std::string& key) const
+    {
+        const std::string r = text(node, key);
+        if (r == "step")
+            return Ramp::step;
+        if (r == "linear")
+            return Ramp::linear;
+        fail(lineOf(node), key, "ramp is \"step\" or \"linear\", not \"" + r + "\"");
+    }
+
+    void points(const toml::array& list, const std::string& key, PinSetting& setting) const
+    {
+        if (list.empty())
+            fail(setting.line, key, "an automation list needs at least one [seconds, value] point");
+        for (const toml::node& element : list) {
+            AutomationPoint p = point(element, key);
+            if (!setting.points.empty() && p.seconds < setting.points.back().seconds)
+                fail(lineOf(element), key, "automation points must be in time order");
+            if (!setting.points.empty() && p.isText != setting.points.front().isText)
+                fail(lineOf(element), key, "an automation list holds either volts or choices, not both");
+            setting.points.push_back(p);
+        }
+    }
+
+    // { pulses = [1.0, 2.5], width_ms = 10, volts = 10 }: a gate or trigger at each time, as a
+    // stepped list that starts and ends at 0 V.
+    void pulses(const toml::table& table, const std::string& key, PinSetting& setting) const
+    {
+        const toml::array* times = table.get("pulses")->as_array();
+        if (!times || times->empty())
+            fail(setting.line, key, "pulses is a list of times in seconds, such as [1.0, 2.5]");
+        double volts = 10.0, widthMs = 10.0;
+        if (const toml::node* v = table.get("volts"))
+            volts = number(*v, key);
+        if (const toml::node* w = table.get("width_ms")) {
+            widthMs = number(*w, key);
+            if (!(widthMs > 0.0 && widthMs <= 86400000.0))
+                fail(lineOf(*w), key, "width_ms must be more than 0");
+        }
+        setting.kind = PinSetting::Kind::automation;
+        setting.ramp = Ramp::step;
+        setting.pulseSeconds = widthMs / 1000.0;
+        setting.points.push_back(AutomationPoint{0.0, false, 0.0, ""});
+        double previous = -1.0;
+        for (const toml::node& element : *times) {
+            const double at = number(element, key);
+            if (!std::isfinite(at) || at < 0.0)
+                fail(lineOf(element), key, "a pulse time must be 0 seconds or later");
+            if (previous >= 0.0 && at <= previous + setting.pulseSeconds)
+                fail(lineOf(element), key,
+                     "the pulses at " + seconds(previous) + " s and " + seconds(at) +
+                         " s meet or overlap: each lasts width_ms, and a pulse starts only after the last has ended");
+            setting.points.push_back(AutomationPoint{at, false, volts, ""});
+            setting.points.push_back(AutomationPoint{at + setting.pulseSeconds, false, 0.0, ""});
+            previous = at;
+        }
+    }
+
+    static std::string seconds(double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+
+    // An automation written as a table: { ramp = "linear", points = [...] } or pulses.
+    void automationTable(const toml::table& table, const std::string& key, PinSetting& setting) const
+    {
+        for (const auto& [name, node] : table) {
+            const std::string k(name.str());
+            if (k != "points" && k != "ramp" && k != "pulses" && k != "width_ms" && k != "volts")
+                fail(lineOf(node), key,
+                     "unknown key \"" + k + "\"; an automation table takes points and ramp, or pulses, width_ms "
+                     "and volts");
+        }
+        const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
+        if (hasPoints == hasPulses)
+            fail(setting.line, key, "an automation table has either points = [[seconds, value], ...] or pulses = [seconds, ...]");
+        if (hasPulses) {
+            if (table.contains("ramp"))
+                fail(lineOf(*table.get("ramp")), key, "pulses always step; they take no ramp");
+            pulses(table, key, setting);
+            return;
+        }
+        if (table.contains("width_ms") || table.contains("volts"))
+            fail(setting.line, key, "width_ms and volts belong to pulses, not to points");
+        const toml::array* list = table.get("points")->as_array();
+        if (!list)
+            fail(lineOf(*table.get("points")), key, "points is a list of [seconds, value]");
+        setting.kind = PinSetting::Kind::automation;
+        points(*list, key, setting);
+        if (const toml::node* r = table.get("ramp"))
+            setting.ramp = ramp(*r, key);
+    }
+
     PinSetting pin(const std::string& name, const toml::node& node, const std::string& key) const
     {
         PinSetting setting;
@@ -81,18 +176,12 @@ public:
             setting.volts = number(node, key);
         } else if (const toml::array* list = node.as_array()) {
             setting.kind = PinSetting::Kind::automation;
-            if (list->empty())
-                fail(setting.line, key, "an automation list needs at least one [seconds, value] point");
-            for (const toml::node& element : *list) {
-                AutomationPoint p = point(element, key);
-                if (!setting.points.empty() && p.seconds < setting.points.back().seconds)
-                    fail(lineOf(element), key, "automation points must be in time order");
-                if (!setting.points.empty() && p.isText != setting.points.front().isText)
-                    fail(lineOf(element), key, "an automation list holds either volts or choices, not both");
-                setting.points.push_back(p);
-            }
+            points(*list, key, setting);
+        } else if (const toml::table* table = node.as_table()) {
+            automationTable(*table, key, setting);
         } else {
-            fail(setting.line, key, "expected volts, a text, \"module.pin\" or a list of [seconds, value]");
+            fail(setting.line, key,
+                 "expected volts, a text, \"module.pin\", a list of [seconds, value] or an automation table");
         }
         return setting;
     }
@@ -113,15 +202,8 @@ public:
             fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path");
         m.library = text(*library, m.name + ".library");
         m.libraryLine = lineOf(*library);
-        if (const toml::node* ramp = table.get("ramp")) {
-            const std::string r = text(*ramp, m.name + ".ramp");
-            if (r == "step")
-                m.ramp = Ramp::step;
-            else if (r == "linear")
-                m.ramp = Ramp::linear;
-            else
-                fail(lineOf(*ramp), m.name + ".ramp", "ramp is \"step\" or \"linear\", not \"" + r + "\"");
-        }
+        if (const toml::node* r = table.get("ramp"))
+            m.ramp = ramp(*r, m.name + ".ramp");
         for (const auto& [key, node] : table) {
             const std::string k(key.str());
             if (k == "name" || k == "library" || k == "ramp")
@@ -152,6 +234,14 @@ public:
                 const std::string name = text(node, where);
                 if (!sampleFormatFromName(name, patch.format))
                     fail(lineOf(node), where, "format is \"pcm16\", \"pcm24\" or \"float\", not \"" + name + "\"");
+            } else if (k == "gain_db") {
+                patch.gainDb = number(node, where);
+                if (!(std::fabs(*patch.gainDb) <= 120.0))
+                    fail(lineOf(node), where, "gain_db lies between -120 and 120");
+            } else if (k == "normalize") {
+                patch.normalizeDb = number(node, where);
+                if (!(*patch.normalizeDb <= 0.0 && *patch.normalizeDb >= -120.0))
+                    fail(lineOf(node), where, "normalize is the peak in dBFS, between -120 and 0, such as -1.0");
             } else if (k == "channels") {
                 const toml::array* list = node.as_array();
                 if (!list || list->empty())
@@ -159,9 +249,11 @@ public:
                 for (const toml::node& channel : *list)
                     patch.channels.push_back(reference(channel, where));
             } else {
-                fail(lineOf(node), where, "unknown key; [output] takes file, channels and format");
+                fail(lineOf(node), where, "unknown key; [output] takes file, channels, format, gain_db and normalize");
             }
         }
+        if (patch.gainDb && patch.normalizeDb)
+            fail(patch.outputLine, "output.normalize", "give gain_db or normalize, not both: normalize sets the gain itself");
         if (patch.channels.empty())
             fail(patch.outputLine, "output.channels", "[output] needs channels = [\"module.pin\", ...]");
     }

@@ -7,12 +7,22 @@ namespace modhost {
 
 namespace {
 
+double scaledTo(float sample, double fullScale)
+{
+    return std::nearbyint(static_cast<double>(sample) * fullScale);
+}
+
 int32_t quantize(float sample, double fullScale)
 {
     if (std::isnan(sample))
         return 0;
-    const double scaled = std::nearbyint(static_cast<double>(sample) * fullScale);
-    return static_cast<int32_t>(std::clamp(scaled, -fullScale, fullScale - 1.0));
+    return static_cast<int32_t>(std::clamp(scaledTo(sample, fullScale), -fullScale, fullScale - 1.0));
+}
+
+bool outside(float sample, double fullScale)
+{
+    const double scaled = scaledTo(sample, fullScale);
+    return scaled < -fullScale || scaled > fullScale - 1.0;
 }
 
 }  // namespace
@@ -48,6 +58,16 @@ int16_t quantize16(float sample)
 int32_t quantize24(float sample)
 {
     return quantize(sample, 8388608.0);
+}
+
+bool clips(float sample, SampleFormat format)
+{
+    switch (format) {
+    case SampleFormat::pcm16: return outside(sample, 32768.0);
+    case SampleFormat::pcm24: return outside(sample, 8388608.0);
+    case SampleFormat::float32: return std::fabs(sample) > 1.0f;
+    }
+    return false;
 }
 
 }  // namespace modhost

@@ -21,4 +21,8 @@ const char* sampleFormatName(SampleFormat format);
 int16_t quantize16(float sample);
 int32_t quantize24(float sample);  // -8388608 to 8388607
 
+// True when the format cannot hold `sample`: an integer format clips it; a float file keeps it,
+// but beyond full scale, where a player clips it.
+bool clips(float sample, SampleFormat format);
+
 }  // namespace modhost

@@ -25,4 +25,9 @@ public:
 // libsndfile where the build has it, else the host's own minimal writer.
 std::unique_ptr<WaveWriter> makeWaveWriter();
 
+// The host's own writer onto standard output, whatever path open() is given, for a pipe: nothing
+// sent can be rewritten, so the header's sizes say "unknown" (0xFFFFFFFF) as streaming readers
+// expect, and the samples follow it block by block.
+std::unique_ptr<WaveWriter> makeWaveStreamWriter();
+
 }  // namespace modhost

@@ -1,5 +1,6 @@
-// The WAVE writer of builds without libsndfile: a RIFF header, a fmt chunk (with a fact chunk for
-// float samples) and the data, little-endian, sizes filled in when the file is closed.
+// The host's own WAVE writer: a RIFF header, a fmt chunk (with a fact chunk for float samples) and
+// the data, little-endian; in a file, sizes filled in when it is closed; on standard output, sizes
+// that say "unknown".
 #include "modhost/render/WaveWriter.h"
 
 #include "modhost/lib/WaveBytes.h"
@@ -13,11 +14,16 @@ namespace {
 
 using wavebytes::Bytes;
 
+// What a streamed header gives for every size it cannot know.
+constexpr uint32_t unknownSize = 0xFFFFFFFF;
+
 class MinimalWriter : public WaveWriter {
 public:
+    explicit MinimalWriter(bool toStandardOutput) : streaming(toStandardOutput) {}
+
     ~MinimalWriter() override
     {
-        if (file)
+        if (file && !streaming)
             std::fclose(file);
     }
 
@@ -27,6 +33,13 @@ public:
         channels = channels_;
         sampleRate = sampleRate_;
         format = format_;
+        if (streaming) {
+            path = "standard output";
+            file = stdout;
+            const Bytes header = makeHeader(unknownSize);
+            put(header.data(), header.size());
+            return;
+        }
         file = std::fopen(path.c_str(), "wb");
         if (!file)
             throw Error(ErrorKind::output, "cannot write " + path);
@@ -62,6 +75,13 @@ public:
 
     void close() override
     {
+        if (streaming) {
+            const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+            file = nullptr;
+            if (!ok)
+                throw failed();
+            return;
+        }
         const uint32_t dataBytes = frameCount * blockAlign();
         bool ok = true;
         if (dataBytes & 1) {
@@ -81,19 +101,21 @@ private:
     uint32_t bytesPerSample() const { return format == SampleFormat::pcm16 ? 2 : format == SampleFormat::pcm24 ? 3 : 4; }
     uint32_t blockAlign() const { return bytesPerSample() * static_cast<uint32_t>(channels); }
 
-    // Everything before the first sample, with the sizes of `frames` frames. Float samples take
-    // an empty format extension and a fact chunk.
+    // Everything before the first sample, with the sizes of `frames` frames, or every size
+    // unknown for `unknownSize`. Float samples take an empty format extension and a fact chunk.
     Bytes makeHeader(uint32_t frames) const
     {
         using namespace wavebytes;
         const bool isFloat = format == SampleFormat::float32;
         const Format record{isFloat ? formatFloat : formatPcm, static_cast<uint16_t>(channels),
                             static_cast<uint32_t>(sampleRate), static_cast<uint16_t>(bytesPerSample() * 8)};
-        const uint32_t dataBytes = frames * blockAlign();
+        const bool known = frames != unknownSize;
+        const uint32_t dataBytes = known ? frames * blockAlign() : unknownSize;
         const Bytes chunks = (isFloat ? chunk("fmt ", formatBody(record) + le16(0)) + chunk("fact", le32(frames))
                                       : fmt(record)) +
                              chunkHeader("data", dataBytes);
-        return riffHeader(static_cast<uint32_t>(4 + chunks.size()) + dataBytes + (dataBytes & 1)) + chunks;
+        return riffHeader(known ? static_cast<uint32_t>(4 + chunks.size()) + dataBytes + (dataBytes & 1) : unknownSize) +
+               chunks;
     }
 
     bool written(const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, file) == size; }
@@ -106,6 +128,7 @@ private:
 
     Error failed() const { return Error(ErrorKind::output, "writing " + path + " failed"); }
 
+    bool                 streaming;
     std::FILE*           file = nullptr;
     std::string          path;
     int32_t              channels = 0;
@@ -117,9 +140,16 @@ private:
 
 }  // namespace
 
+#if !defined(MODHOST_WITH_SNDFILE)
 std::unique_ptr<WaveWriter> makeWaveWriter()
 {
-    return std::make_unique<MinimalWriter>();
+    return std::make_unique<MinimalWriter>(false);
+}
+#endif
+
+std::unique_ptr<WaveWriter> makeWaveStreamWriter()
+{
+    return std::make_unique<MinimalWriter>(true);
 }
 
 }  // namespace modhost
