@@ -32,4 +32,14 @@ int fatal(const Error& error, const std::string& file)
     return fatal(exitStatus(error.kind()), "%s: %s", file.c_str(), error.what());
 }
 
+void addModulePathOption(CLI::App& command, std::vector<std::string>& folders)
+{
+    command.add_option("--module-path", folders,
+                       "Folder to look in first for a module library named by its short name (tapedeck, "
+                       "bandstack); may be given more than once. Then come the folders of MODHOST_MODULE_PATH, "
+                       "the program's own folder and the install folder PREFIX/lib/tapedeck-bandstack")
+        ->type_name("DIR")
+        ->allow_extra_args(false);
+}
+
 }  // namespace modhost

@@ -1,11 +1,14 @@
-// What every modhost command shares: where the module libraries are, the status the run ends
-// with, and how a command ends on failure. The only place that turns a fault into an exit status.
+// What every modhost command shares: the status the run ends with, how a command ends on failure,
+// and where it looks for module libraries. The only place that turns a fault into an exit status.
 #pragma once
 
 #include "modhost/lib/Error.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace modhost {
 
@@ -15,11 +18,11 @@ enum ExitStatus : int {
     exitFailure = 1,     // the command ran and found a fault (a failed check, a failed write)
     exitBadInput = 2,    // the command line or a patch file is wrong
     exitNoLibrary = 3,   // a module library could not be loaded or made no instance
+    exitInterrupted = 130,  // Ctrl-C stopped the command, as a shell counts a SIGINT
 };
 
 struct App {
-    std::string moduleFolder;     // holds "tapedeck" and "bandstack": the program's own folder
-    int         status = exitOk;  // set by the command that runs
+    int status = exitOk;  // set by the command that runs
 };
 
 // The exit status of a fault of this kind.
@@ -29,5 +32,8 @@ int exitStatus(ErrorKind kind);
 int fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same for a fault, with its kind's status; "modhost: <file>: <message>" when a file is named.
 int fatal(const Error& error, const std::string& file = "");
+
+// --module-path DIR on `command`: folders searched first for libraries named by short name.
+void addModulePathOption(CLI::App& command, std::vector<std::string>& folders);
 
 }  // namespace modhost

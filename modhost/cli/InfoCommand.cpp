@@ -4,6 +4,7 @@
 #include "modhost/cli/App.h"
 #include "modhost/cli/PinRoles.h"
 #include "modhost/lib/ModuleDescription.h"
+#include "modhost/lib/ModuleSearchPath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,10 @@ namespace modhost {
 namespace {
 
 struct InfoOptions {
-    std::string library;
-    bool        about = false;
-    std::string format = "text";
+    std::string              library;
+    bool                     about = false;
+    std::string              format = "text";
+    std::vector<std::string> modulePath;
 };
 
 const char* datatypeName(int32_t datatype)
@@ -48,7 +50,7 @@ std::vector<std::string> splitList(const std::string& list)
 }
 
 // A choice pin's default is an index into its list; the reader wants the choice.
-std::string markdownDefault(const PinInfo& pin)
+std::string defaultOf(const PinInfo& pin)
 {
     if (pin.defaultText.empty())
         return "";
@@ -66,7 +68,7 @@ std::string markdownDefault(const PinInfo& pin)
 
 // The choices of a choice pin, the file type of a file pin, and the knob range the host shows for
 // a signal pin that gives four numbers (the first two are the range's ends).
-std::string markdownChoices(const PinInfo& pin)
+std::string choicesOf(const PinInfo& pin)
 {
     if (pin.extraText.empty())
         return "";
@@ -104,9 +106,22 @@ void printMarkdown(const ModuleDescription& module)
         const char* role = findPinRole(module.id.c_str(), pin.index, pin.name.c_str());
         std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", pin.index, markdownCell(pin.name).c_str(),
                     pin.direction == host::pinOutput ? "out" : "in", datatypeName(pin.datatype),
-                    markdownCell(markdownDefault(pin)).c_str(), markdownCell(markdownChoices(pin)).c_str(),
+                    markdownCell(defaultOf(pin)).c_str(), markdownCell(choicesOf(pin)).c_str(),
                     role ? role : "");
     }
+}
+
+// One line of the text table, without trailing blanks.
+void printRow(const std::string& index, const std::string& name, const std::string& direction,
+              const std::string& kind, const std::string& defaultText, const std::string& choices,
+              const std::string& flags)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "%3s  %-17s %-4s %-7s %-8s %-18s %s", index.c_str(), name.c_str(),
+                  direction.c_str(), kind.c_str(), defaultText.c_str(), choices.c_str(), flags.c_str());
+    std::string text = line;
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::printf("%s\n", text.c_str());
 }
 
 int runInfo(const InfoOptions& options)
@@ -114,7 +129,7 @@ int runInfo(const InfoOptions& options)
     ModuleLibrary library;
     ModuleDescription module;
     try {
-        library.load(options.library);
+        library.load(ModuleSearchPath::standard(options.modulePath).resolve(options.library));
         module = describeModule(library);
     } catch (const Error& e) {
         return fatal(e);
@@ -134,15 +149,14 @@ int runInfo(const InfoOptions& options)
     if (options.about)
         std::printf("\n%s\n", module.about.c_str());
 
-    std::printf("\n%3s  %-17s %-6s %-7s %-7s %-18s %s\n", "Pin", "Name", "Dir", "Kind", "Default",
-                "Choices/range", "Flags");
+    std::printf("\n");
+    printRow("Pin", "Name", "Dir", "Kind", "Default", "Choices or range", "Flags");
     for (const PinInfo& pin : module.pins) {
         char flags[16] = "";
         if (pin.flags)
             std::snprintf(flags, sizeof flags, "0x%04x", static_cast<unsigned>(pin.flags));
-        std::printf("%3d  %-17s %-6s %-7s %-7s %-18s %s\n", pin.index, pin.name.c_str(),
-                    pin.direction == host::pinOutput ? "out" : "in", datatypeName(pin.datatype),
-                    pin.defaultText.c_str(), pin.extraText.c_str(), flags);
+        printRow(std::to_string(pin.index), pin.name, pin.direction == host::pinOutput ? "out" : "in",
+                 datatypeName(pin.datatype), defaultOf(pin), choicesOf(pin), flags);
     }
     return exitOk;
 }
@@ -153,15 +167,17 @@ void addInfoCommand(CLI::App& cli, App& app)
 {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = cli.add_subcommand("info", "Describe a module library: its identity and its pins");
-    info->footer("Examples:\n  modhost info build/linux/bin/tapedeck.so --about\n"
-                 "  modhost info build/linux/bin/bandstack.so --format markdown > pins.md");
-    info->add_option("library", options->library, "Path of the module library (.so or .dll)")->required();
+    info->footer("Examples:\n  modhost info tapedeck --about\n"
+                 "  modhost info bandstack --format markdown > pins.md\n"
+                 "  modhost info ./my-module.so");
+    info->add_option("library", options->library, "tapedeck, bandstack or the path of a module library")->required();
     info->add_flag("--about", options->about, "Also print the module's about text");
     info->add_option("--format", options->format,
                      "text: identity and pins for reading; markdown: the pin table alone, with what each "
                      "pin does, as the user guides show it")
         ->check(CLI::IsMember({"text", "markdown"}))
         ->capture_default_str();
+    addModulePathOption(*info, options->modulePath);
     info->callback([options, &app] { app.status = runInfo(*options); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modhost/cli/App.h"
+#include "modhost/lib/ModuleSearchPath.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,10 +10,15 @@
 namespace modhost {
 
 // `modhost render PATCH.toml [-o OUT.wav]`: runs a patch offline into a WAVE file.
-// The module libraries the patch names by short name are found in `app.moduleFolder`.
 void addRenderCommand(CLI::App& cli, App& app);
 
-// The whole command, for tests: its exit status; messages go to stderr, the summary to stdout.
-int runRender(const std::string& patchPath, const std::string& outputPath, const std::string& moduleFolder);
+struct RenderOptions {
+    std::string output;         // empty: the patch's own, else the patch's name with .wav
+    bool        quiet = false;  // no warnings
+};
+
+// The whole command, for tests: its exit status; messages, warnings and the summary go to stderr.
+// `modules` finds the libraries the patch names by short name.
+int runRender(const std::string& patchPath, const RenderOptions& options, const ModuleSearchPath& modules);
 
 }  // namespace modhost

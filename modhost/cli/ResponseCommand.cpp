@@ -1,6 +1,7 @@
 #include "modhost/cli/ResponseCommand.h"
 
 #include "modhost/cli/App.h"
+#include "modhost/cli/BandMarks.h"
 #include "modhost/lib/ModuleDescription.h"
 #include "modhost/render/PatchBinding.h"
 #include "modhost/render/PatchError.h"
@@ -22,6 +23,7 @@ struct ResponseOptions {
     std::vector<std::string> settings;
     std::string              output;
     double                   rate = 44100.0;
+    std::vector<std::string> modulePath;
 };
 
 const char* commandLine = "command line";
@@ -53,12 +55,16 @@ PinSetting settingFrom(const std::string& argument)
 }
 
 // The module's own name for the plot's title; the library's where the module gives none.
-std::string titleName(const ModuleLibrary& library, const std::string& libraryName)
+// The module's own name and identifier, for the title and the bands it marks; the library's name
+// alone when the module gives none.
+ModuleDescription describedOr(const ModuleLibrary& library, const std::string& libraryName)
 {
     try {
-        return describeModule(library).name;
+        return describeModule(library);
     } catch (const Error&) {
-        return libraryName;
+        ModuleDescription named;
+        named.name = libraryName;
+        return named;
     }
 }
 
@@ -73,7 +79,7 @@ std::string titleOf(const std::string& name, const std::vector<std::string>& set
 }  // namespace
 
 int runResponse(const std::string& libraryName, const std::vector<std::string>& settings, const std::string& output,
-                double sampleRate, const std::string& moduleFolder)
+                double sampleRate, const ModuleSearchPath& modules)
 {
     if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
         return fatal(exitBadInput, "--rate must lie between 8000 and 384000 Hz");
@@ -82,21 +88,35 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         return fatal(exitBadInput, "%s: the output is a .svg picture or a .csv table", output.c_str());
 
     // 1. One module, its pins set from the command line; its first signal input gets the impulse.
+    std::string path;
+    try {
+        path = modules.resolve(libraryName);
+    } catch (const Error& e) {
+        return fatal(e);
+    }
     BoundPatch patch;
     patch.sampleRate = sampleRate;
     patch.blockSize = 1024;
     std::string moduleName;
+    std::string moduleId;
+    std::string inputName, outputName;
     try {
         BoundModule module;
         module.name = libraryName;
-        module.library = loadModuleLibrary(libraryName, moduleFolder, commandLine, 0, "LIBRARY");
+        module.library = loadModuleLibrary(path, modules, commandLine, 0, "LIBRARY");
         InstanceOptions options;
         options.sampleRate = static_cast<float>(sampleRate);
         options.blockSize = patch.blockSize;
         module.instance = Instance::create(*module.library, options);
-        if (responseInputPin(*module.instance) < 0 || responseOutputPin(*module.instance) < 0)
-            return fatal(exitBadInput, "%s has no signal input and output to measure", libraryName.c_str());
-        moduleName = titleName(*module.library, libraryName);
+        const int32_t input = responseInputPin(*module.instance);
+        const int32_t output = responseOutputPin(*module.instance);
+        if (input < 0 || output < 0)
+            return fatal(exitBadInput, "%s: the module has no signal input and output to measure", libraryName.c_str());
+        inputName = module.instance->pins()[static_cast<size_t>(input)].name;
+        outputName = module.instance->pins()[static_cast<size_t>(output)].name;
+        const ModuleDescription description = describedOr(*module.library, libraryName);
+        moduleName = description.name;
+        moduleId = description.id;
 
         PatchModule setup;
         setup.name = libraryName;
@@ -113,8 +133,17 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         return fatal(e);
     }
 
-    // 2. Measure, and write the picture or the table.
-    const ResponseCurve curve = measureResponse(patch);
+    // 2. Measure; a module whose output the impulse never reaches has no response to show.
+    const BoundModule& measured = patch.modules.front();
+    const ResponseCurve curve =
+        measureResponse(patch, bandMarks(moduleId, *measured.instance, measured.feeds, sampleRate));
+    if (curve.silent)
+        return fatal(exitBadInput,
+                     "%s: an impulse on its input \"%s\" never reaches its output \"%s\"; response measures a "
+                     "module that passes a signal from input to output, such as bandstack",
+                     libraryName.c_str(), inputName.c_str(), outputName.c_str());
+
+    // 3. The picture or the table.
     if (output.empty()) {
         writeResponseCsv(std::cout, curve);
         return exitOk;
@@ -144,8 +173,11 @@ void addResponseCommand(CLI::App& cli, App& app)
     CLI::App* response = cli.add_subcommand("response", "Measure and plot the magnitude response of a module");
     response->footer(
         "The module's first signal input receives a unit impulse (10 V for one sample); its first signal\n"
-        "output is recorded for at least two seconds and its spectrum plotted in dB against log frequency\n"
-        "from 20 Hz to half the rate. Pins not set keep their defaults.\n"
+        "output is recorded for at least two seconds, and on until it has died away, and its spectrum\n"
+        "plotted in dB against log frequency from 20 Hz to half the rate. For bandstack each band that\n"
+        "is not at 0 dB is marked at its centre or corner, with extra points closely around it, so that\n"
+        "even the narrowest notch shows its depth. Pins not set keep their defaults. A module whose output\n"
+        "stays at 0 V (tapedeck: its first input is Gate) is refused with exit status 2.\n"
         "\n"
         "Example:\n"
         "  modhost response bandstack \"Mid Cut=6\" \"Mid BW=1\" \"Mid Gain=12\" -o eq.svg");
@@ -156,8 +188,10 @@ void addResponseCommand(CLI::App& cli, App& app)
     response->add_option("-o,--output", options->output, "FILE.svg for a plot, FILE.csv for a table (default: CSV on "
                                                          "standard output)");
     response->add_option("--rate", options->rate, "Sample rate in Hz")->capture_default_str();
+    addModulePathOption(*response, options->modulePath);
     response->callback([options, &app] {
-        app.status = runResponse(options->library, options->settings, options->output, options->rate, app.moduleFolder);
+        app.status = runResponse(options->library, options->settings, options->output, options->rate,
+                                 ModuleSearchPath::standard(options->modulePath));
     });
 }
 

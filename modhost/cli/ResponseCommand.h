@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modhost/cli/App.h"
+#include "modhost/lib/ModuleSearchPath.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +16,6 @@ void addResponseCommand(CLI::App& cli, App& app);
 
 // The whole command, for tests and `make demo`: its exit status. An empty `output` prints CSV.
 int runResponse(const std::string& library, const std::vector<std::string>& settings, const std::string& output,
-                double sampleRate, const std::string& moduleFolder);
+                double sampleRate, const ModuleSearchPath& modules);
 
 }  // namespace modhost

@@ -1,6 +1,7 @@
 // modhost: a command-line host for the module libraries.
 #include "modhost/cli/App.h"
 #include "modhost/cli/InfoCommand.h"
+#include "modhost/cli/PlayCommand.h"
 #include "modhost/cli/RenderCommand.h"
 #include "modhost/cli/ResponseCommand.h"
 #include "modhost/cli/ValidateCommand.h"
@@ -16,23 +17,20 @@ int main(int argc, char** argv)
 
     platform::useBinaryStandardOutput();
 
-    // 1. Find the module libraries "tapedeck" and "bandstack": they lie next to the program.
+    // 1. Declare the commands; the one that runs sets `app.status`. Each finds module libraries
+    // along its own search path.
     App app;
-    const std::string program = argv[0];
-    const size_t slash = program.find_last_of("/\\");
-    app.moduleFolder = slash == std::string::npos ? "." : program.substr(0, slash);
-
-    // 2. Declare the commands; the one that runs sets `app.status`.
-    CLI::App cli{"modhost: loads module libraries, describes them, renders patches offline"};
+    CLI::App cli{"modhost: loads module libraries, describes them, renders patches offline and plays them"};
     cli.require_subcommand(1);
     // Paths such as /tmp/x.wav are paths, also on Windows, never options.
     cli.allow_windows_style_options(false);
     addInfoCommand(cli, app);
     addRenderCommand(cli, app);
+    addPlayCommand(cli, app);
     addResponseCommand(cli, app);
     addValidateCommand(cli, app);
 
-    // 3. Parse the command line and run the chosen command.
+    // 2. Parse the command line and run the chosen command.
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,101 @@
+#include "modhost/cli/PatchWarnings.h"
+
+#include "modhost/lib/Error.h"
+#include "modhost/lib/ModuleDescription.h"
+#include "tapedeck/WaveFile.h"
+
+#include <set>
+
+namespace modhost {
+
+namespace {
+
+const char* equalizerId = "B-Bandrill5";
+const char* playerId = "VL_Tapeloom2+";
+
+// The equalizer applies a control only when it differs from what it last saw, and it starts out
+// having seen 0 V: a control at exactly 0 V from the start keeps the band's start-up value.
+struct StartUpValue {
+    const char* pin;
+    const char* value;
+};
+
+constexpr StartUpValue startUpValues[] = {
+    {"Low Cut", "3 V (110 Hz)"},    {"Low Slope", "8 V"},           {"Mid-Lo Cut", "4 V (220 Hz)"},
+    {"Mid-Lo BW", "3 V"},           {"Mid Cut", "4 V (220 Hz)"},    {"Mid BW", "3 V"},
+    {"Mid-Hi Cut", "4 V (220 Hz)"}, {"Mid-Hi BW", "3 V"},           {"Hi Cut", "6 V (880 Hz)"},
+    {"Hi Slope", "8 V"},
+};
+
+std::string lineOf(const std::string& patchPath, int line)
+{
+    return patchPath + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
+}
+
+bool zeroFromTheStart(const PinFeed& feed)
+{
+    switch (feed.kind) {
+    case PinFeed::Kind::constant: return feed.constant == 0.0f;
+    case PinFeed::Kind::signalAutomation: return static_cast<float>(feed.automation.valueAt(0)) == 0.0f;
+    default: return false;
+    }
+}
+
+void zeroControls(const BoundModule& module, const std::string& patchPath, std::vector<std::string>& warnings)
+{
+    for (const StartUpValue& control : startUpValues) {
+        const int32_t pin = module.instance->findPin(control.pin, host::pinInput);
+        for (const PinFeed& feed : module.feeds)
+            if (feed.pin == pin && feed.line > 0 && zeroFromTheStart(feed))
+                warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + control.pin +
+                                   ": exactly 0 V from the start, which the equalizer takes as never set: the band keeps "
+                                   "its start-up value of " + control.value +
+                                   " until the control changes; any other value, such as 0.001 V, takes effect at once");
+    }
+}
+
+void fastFiles(const BoundModule& module, double sampleRate, const std::string& patchPath, std::set<std::string>& told,
+               std::vector<std::string>& warnings)
+{
+    for (const PinFeed& feed : module.feeds) {
+        const PinInfo& pin = module.instance->pins()[static_cast<size_t>(feed.pin)];
+        if (feed.kind != PinFeed::Kind::text || !(pin.flags & host::pinFlagFileName) || !told.insert(feed.text).second)
+            continue;
+        tapedeck::WaveFile file;
+        if (file.parse(feed.text.c_str()) != tapedeck::WaveFile::parseUsable)
+            continue;
+        const int32_t rate = file.formatSampleRate();
+        if (rate <= sampleRate)
+            continue;
+        warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + pin.name + ": the file runs at " +
+                           std::to_string(rate) + " Hz, above the patch's " +
+                           std::to_string(static_cast<long>(sampleRate)) +
+                           " Hz: the player skips through it without filtering first, so what it holds above " +
+                           std::to_string(static_cast<long>(sampleRate / 2)) +
+                           " Hz folds back as audible aliasing; resample the file to the patch's rate, or raise "
+                           "sample_rate");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::string& patchPath)
+{
+    std::vector<std::string> warnings;
+    std::set<std::string> filesTold;
+    for (const BoundModule& module : patch.modules) {
+        ModuleDescription description;
+        try {
+            description = describeModule(*module.library);
+        } catch (const Error&) {
+            continue;  // a module that does not name itself is none the host knows
+        }
+        if (description.id == equalizerId)
+            zeroControls(module, patchPath, warnings);
+        else if (description.id == playerId)
+            fastFiles(module, patch.sampleRate, patchPath, filesTold, warnings);
+    }
+    return warnings;
+}
+
+}  // namespace modhost
