@@ -53,6 +53,28 @@ const BadPatch badPatches[] = {
      "deck.Pitch", "an automation point is [seconds, value]"},
     {"bad ramp", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nramp = \"smooth\"\n", 8, "deck.ramp",
      "ramp is \"step\" or \"linear\""},
+    {"pulses that meet", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0, 1.01] }\n", 8,
+     "deck.Gate", "the pulses at 1 s and 1.01 s meet or overlap"},
+    {"pulses with a ramp",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], ramp = \"linear\" }\n", 8,
+     "deck.Gate", "pulses always step"},
+    {"points and pulses", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], points = [[0, 1]] }\n",
+     8, "deck.Gate", "an automation table has either points"},
+    {"unknown key in an automation table",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulse = [1.0] }\n", 8, "deck.Gate",
+     "unknown key \"pulse\"; an automation table takes points and ramp, or pulses, width_ms and volts"},
+    {"bad ramp of a list",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = { ramp = \"smooth\", points = [[0, 5]] }\n", 8,
+     "deck.Pitch", "ramp is \"step\" or \"linear\""},
+    {"pulses on a choice pin",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = { pulses = [1.0] }\n", 8, "deck.Direction",
+     "pulses are volts for a signal pin"},
+    {"linear choice list",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = { ramp = \"linear\", points = [[0, \"Rev\"]] }\n",
+     8, "deck.Direction", "a choice jumps from point to point"},
+    {"pulse shorter than a sample",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], width_ms = 0.001 }\n", 8,
+     "deck.Gate", "width_ms = 0.001 is shorter than a sample at 22050 Hz"},
     {"unknown module in a connection",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n[[module]]\nname = \"eq\"\nlibrary = \"bandstack\"\n"
      "Input = \"dek.Output L\"\n",
@@ -67,7 +89,7 @@ const BadPatch badPatches[] = {
      "Input = \"a.Output\"\n",
      12, "a.Input", "the connections form a cycle: deck -> a -> b -> deck"},
     {"unknown library", "[[module]]\nname = \"deck\"\nlibrary = \"tapedek\"\n", 7, "deck.library",
-     "no module library \"tapedek\""},
+     "no module library tapedek."},
     {"module without a name", "[[module]]\nlibrary = \"tapedeck\"\n", 5, "module[0]", "every [[module]] needs a name"},
     {"two modules of one name",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n", 8,
@@ -90,7 +112,7 @@ TEST(PatchErrors, EachFaultIsOneLineNamingFileLineAndKey)
         SCOPED_TRACE(bad.name);
         const std::string path = testing::writePatch("bad", patchText(bad));
         try {
-            bindPatch(loadPatchFile(path), MODULE_DIR);
+            bindPatch(loadPatchFile(path), ModuleSearchPath({MODULE_DIR}));
             ADD_FAILURE() << "the patch was accepted";
         } catch (const Error& e) {
             const std::string message = e.what();
@@ -126,7 +148,7 @@ TEST(PatchErrors, TopLevelFaults)
         SCOPED_TRACE(c.text);
         const std::string path = testing::writePatch("bad-top", c.text);
         try {
-            bindPatch(loadPatchFile(path), MODULE_DIR);
+            bindPatch(loadPatchFile(path), ModuleSearchPath({MODULE_DIR}));
             ADD_FAILURE() << "the patch was accepted";
         } catch (const Error& e) {
             const std::string expected = path + ":" + c.expected;
@@ -140,7 +162,7 @@ TEST(PatchErrors, TheCommandExitsWithTwoAndWritesNothing)
     const std::string output = std::string(TEST_OUTPUT_DIR) + "/never.wav";
     std::remove(output.c_str());
     const std::string path = testing::writePatch("bad-command", patchText(badPatches[0]));
-    EXPECT_EQ(runRender(path, output, MODULE_DIR), exitBadInput);
+    EXPECT_EQ(runRender(path, RenderOptions{output}, ModuleSearchPath({MODULE_DIR})), exitBadInput);
     EXPECT_FALSE(std::ifstream(output).good());
     EXPECT_FALSE(std::ifstream(output + ".partial").good());
 }
@@ -151,21 +173,22 @@ TEST(PatchErrors, AFileThatIsNoModuleLibraryIsALibraryFault)
                              testing::demoLoopPath() + "\"\n";
     const std::string path = testing::writePatch("not-a-library", text);
     try {
-        bindPatch(loadPatchFile(path), MODULE_DIR);
+        bindPatch(loadPatchFile(path), ModuleSearchPath({MODULE_DIR}));
         ADD_FAILURE() << "the patch was accepted";
     } catch (const Error& e) {
         const std::string start = path + ":7: deck.library: ";
         EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start);
         EXPECT_EQ(e.kind(), ErrorKind::library);
     }
-    EXPECT_EQ(runRender(path, std::string(TEST_OUTPUT_DIR) + "/never.wav", MODULE_DIR), exitNoLibrary);
+    EXPECT_EQ(runRender(path, RenderOptions{std::string(TEST_OUTPUT_DIR) + "/never.wav"}, ModuleSearchPath({MODULE_DIR})),
+              exitNoLibrary);
 }
 
 TEST(PatchErrors, AFailedWriteLeavesNoFileBehind)
 {
     const std::string good = header + std::string("[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n");
     const std::string output = std::string(TEST_OUTPUT_DIR) + "/no-such-folder/out.wav";
-    EXPECT_EQ(runRender(testing::writePatch("unwritable", good), output, MODULE_DIR), exitFailure);
+    EXPECT_EQ(runRender(testing::writePatch("unwritable", good), RenderOptions{output}, ModuleSearchPath({MODULE_DIR})), exitFailure);
     EXPECT_FALSE(std::ifstream(output + ".partial").good());
 }
 

@@ -21,7 +21,7 @@ std::string writePatch(const std::string& name, const std::string& text)
 Rendered renderPatch(const std::string& name, const std::string& text)
 {
     Rendered r;
-    r.patch = bindPatch(loadPatchFile(writePatch(name, text)), MODULE_DIR);
+    r.patch = bindPatch(loadPatchFile(writePatch(name, text)), ModuleSearchPath({MODULE_DIR}));
     r.channels = r.patch.channels.size();
     r.result = render(r.patch, [&](const float* samples, int32_t frames) {
         r.samples.insert(r.samples.end(), samples, samples + static_cast<size_t>(frames) * r.channels);

@@ -184,5 +184,49 @@ TEST(Render, LinearAutomationMovesBetweenPoints)
         EXPECT_NEAR(r.at(e.sample, 0), e.value, 1e-5f) << "sample " << e.sample;
 }
 
+// Each list may say how it moves, whatever its module says: a stepped input beside a gliding one.
+TEST(Render, EachAutomationListHasItsOwnRamp)
+{
+    const auto r = renderPatch("list-ramp", "sample_rate = 1000\nblock_size = 16\nseconds = 1\n"
+                                            "[[module]]\nname = \"stepped\"\nlibrary = \"bandstack\"\nramp = \"step\"\n"
+                                            "Input = [[0, 0], [0.5, 5]]\n"
+                                            "[[module]]\nname = \"gliding\"\nlibrary = \"bandstack\"\nramp = \"step\"\n"
+                                            "Input = { ramp = \"linear\", points = [[0, 0], [0.5, 5]] }\n"
+                                            "[[module]]\nname = \"plain\"\nlibrary = \"bandstack\"\n"
+                                            "Input = [[0, 0], [0.5, 5]]\n"
+                                            "[output]\nchannels = [\"stepped.Output\", \"gliding.Output\", "
+                                            "\"plain.Output\"]\n");
+    EXPECT_EQ(r.at(250, 0), 0.0f);
+    EXPECT_NEAR(r.at(250, 1), 0.25f, 1e-5f);
+    // A list and a module that give no ramp move linearly.
+    EXPECT_NEAR(r.at(250, 2), 0.25f, 1e-5f);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(r.at(600, c), 0.5f, 1e-5f) << "channel " << c;
+}
+
+// Pulses are a stepped list that starts and ends at 0 V, written once per trigger.
+TEST(Render, PulsesAreTheSteppedListTheyStandFor)
+{
+    const std::string header = "sample_rate = 1000\nblock_size = 16\nseconds = 0.5\n"
+                               "[[module]]\nname = \"eq\"\nlibrary = \"bandstack\"\n";
+    const std::string output = "[output]\nchannels = [\"eq.Output\"]\nformat = \"float\"\n";
+    const auto pulses = renderPatch("pulses", header + "Input = { pulses = [0.1, 0.3], width_ms = 20, volts = 5 }\n" +
+                                                  output);
+    const auto list = renderPatch("pulse-list", header + "ramp = \"step\"\n"
+                                                         "Input = [[0, 0], [0.1, 5], [0.12, 0], [0.3, 5], [0.32, 0]]\n" +
+                                                    output);
+    EXPECT_EQ(pulses.samples, list.samples);
+    const struct {
+        size_t sample;
+        float  value;
+    } expected[] = {{99, 0.0f}, {100, 0.5f}, {119, 0.5f}, {120, 0.0f}, {299, 0.0f}, {300, 0.5f}, {320, 0.0f}};
+    for (const auto& e : expected)
+        EXPECT_NEAR(pulses.at(e.sample, 0), e.value, 1e-5f) << "sample " << e.sample;
+    // Ten volts and ten milliseconds unless the table says otherwise.
+    const auto defaults = renderPatch("pulse-defaults", header + "Input = { pulses = [0.2] }\n" + output);
+    EXPECT_NEAR(defaults.at(205, 0), 1.0f, 1e-5f);
+    EXPECT_EQ(defaults.at(210, 0), 0.0f);
+}
+
 }  // namespace
 }  // namespace modhost

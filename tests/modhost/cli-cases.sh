@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# modhost as a user meets it: a table of commands with the exit status each must end with and the
+# line it must print on standard error, through the real program (under wine for the win32 build).
+# Usage: cli-cases.sh EXAMPLES_DIR MODHOST [RUNNER]   e.g. RUNNER = build/win32/wine-run.sh
+set -u
+examples=$(cd "$1" && pwd)
+modhost=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+runner=${3:+$(cd "$(dirname "$3")" && pwd)/$(basename "$3")}
+source "$(dirname "$0")/../cases.sh"
+cd "$cases_work"
+mh() { ${runner:+"$runner"} "$modhost" "$@"; }
+
+# info: choices and defaults by name, ranges in volts.
+expect 0 - mh info tapedeck
+expect_stdout '^  8  Repeat +in +choice +On +Off, On$'
+expect_stdout '^  2  Wave File in +in +text +\.wav file +0x0010$'
+expect 0 - mh info bandstack
+expect_stdout '^  3  Low Gain +in +signal +0 V +-24 V to 24 V$'
+
+# response: a module the impulse does not pass through is refused; the equalizer is plotted.
+expect 2 '^modhost: tapedeck: an impulse on its input "Gate" never reaches its output "Output L"' \
+  mh response tapedeck -o deck.svg
+expect 1 - test -e deck.svg
+expect 0 - mh response bandstack "Mid Gain=6"
+expect_stdout '^frequency_hz,magnitude_db$'
+expect 2 '^modhost: command line: bandstack\.Mid Gian: no input pin "Mid Gian"' mh response bandstack "Mid Gian=6"
+
+# Patches in the scratch folder; the player's sample beside them.
+cp "$examples/demo-loop.wav" .
+patch() { # NAME BODY...: NAME.toml from the lines given
+  local name=$1
+  shift
+  printf '%s\n' "$@" >"$name.toml"
+}
+deck='[[module]]
+name = "deck"
+library = "tapedeck"
+"Wave File in" = "demo-loop.wav"
+Gate = 10'
+eq='[[module]]
+name = "eq"
+library = "bandstack"
+Input = "deck.Output L"'
+
+# render: the summary on standard error, standard output left free.
+patch quiet 'sample_rate = 44100' 'seconds = 1' "$deck" '[output]' 'channels = ["deck.Output L"]'
+expect 0 '^quiet\.wav: 1\.00 s, 1 channel, peak -[0-9.]+ dBFS, RMS -[0-9.]+ dBFS, [0-9]+x real time$' mh render quiet.toml
+expect_quiet_stdout
+expect_stderr_lacks 'warning'
+
+# Clipping: counted per channel with the peak, once, and the way to lower the level.
+patch loud 'sample_rate = 44100' 'seconds = 3' "$deck" "$eq" '"Mid Gain" = 12' '"Low Gain" = 6' '[output]' \
+  'channels = ["eq.Output", "deck.Output R"]' 'format = "pcm16"'
+expect 0 '^modhost: warning: loud\.wav: clipped at full scale: channel 1 \(eq\.Output\) [0-9]+ samples?, peak \+[0-9.]+ dBFS; lower the level with \[output\] gain_db = -3 or normalize = -1\.0$' \
+  mh render loud.toml
+expect_stderr_lacks 'channel 2'
+expect_stderr_count 1 warning
+expect 0 '^loud\.wav: ' mh render loud.toml --quiet
+expect_stderr_lacks 'warning'
+sed 's/^format = "float"$//; s/^format = "pcm16"$/format = "float"/' loud.toml >loud-float.toml
+expect 0 'warning: loud-float\.wav: beyond full scale, which a player clips: channel 1' mh render loud-float.toml
+
+# Output level: a fixed gain, or normalized to a peak, shown in the summary.
+sed 's/^format = "pcm16"$/format = "pcm16"\ngain_db = -6/' loud.toml >gain.toml
+expect 0 '^gain\.wav: 3\.00 s, 2 channels, peak -[0-9.]+/-[0-9.]+ dBFS, RMS .*, gain -6\.0 dB, [0-9]+x real time$' mh render gain.toml
+expect_stderr_lacks 'warning'
+sed 's/^format = "pcm16"$/format = "pcm16"\nnormalize = -1.0/' loud.toml >normal.toml
+expect 0 '^normal\.wav: 3\.00 s, 2 channels, peak -1\.0/-[0-9.]+ dBFS, RMS .*, normalized to -1\.0 dBFS \(gain [-+][0-9.]+ dB\), [0-9]+x real time$' \
+  mh render normal.toml
+expect_stderr_lacks 'warning'
+sed 's/^format = "pcm16"$/format = "pcm16"\nnormalize = -1.0\ngain_db = 2/' loud.toml >both.toml
+expect 2 '^modhost: both\.toml:[0-9]+: output\.normalize: give gain_db or normalize, not both' mh render both.toml
+sed 's/^format = "pcm16"$/format = "pcm16"\nnormalize = 3/' loud.toml >high.toml
+expect 2 '^modhost: high\.toml:[0-9]+: output\.normalize: normalize is the peak in dBFS, between -120 and 0' mh render high.toml
+
+# Equalizer controls at exactly 0 V from the start, constant or automated, named with their line.
+patch zero 'sample_rate = 44100' 'seconds = 0.5' "$deck" "$eq" '"Mid Cut" = 0' '"Low Slope" = [[0, 0], [0.2, 5]]' \
+  '"Hi Cut" = 0.001' '[output]' 'channels = ["eq.Output"]'
+expect 0 '^modhost: warning: zero\.toml:12: eq\.Mid Cut: exactly 0 V from the start, which the equalizer takes as never set: the band keeps its start-up value of 4 V \(220 Hz\) until the control changes; any other value, such as 0\.001 V, takes effect at once$' \
+  mh render zero.toml
+expect_stderr '^modhost: warning: zero\.toml:13: eq\.Low Slope: exactly 0 V from the start.* value of 8 V until'
+expect_stderr_lacks 'Hi Cut|Mid Gain'
+expect 0 '^zero\.wav' mh render zero.toml -q
+expect_stderr_lacks 'warning'
+
+# A file above the patch's rate, told once however many players read it.
+python3 - <<'PY'
+import struct
+frames, rate = 9600, 96000
+data = b''.join(struct.pack('<hh', (i * 37) % 2000 - 1000, 0) for i in range(frames))
+header = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 2, rate, rate * 4, 4, 16)
+open('fast96k.wav', 'wb').write(header + b'data' + struct.pack('<I', len(data)) + data)
+PY
+patch fast 'sample_rate = 44100' 'seconds = 0.2' '[[module]]' 'name = "a"' 'library = "tapedeck"' \
+  '"Wave File in" = "fast96k.wav"' 'Gate = 10' '[[module]]' 'name = "b"' 'library = "tapedeck"' '"Wave File in" = "fast96k.wav"' \
+  '[output]' 'channels = ["a.Output L", "b.Output L"]'
+expect 0 '^modhost: warning: fast\.toml:6: a\.Wave File in: the file runs at 96000 Hz, above the patch.s 44100 Hz: the player skips through it without filtering first, so what it holds above 22050 Hz folds back as audible aliasing' \
+  mh render fast.toml
+expect_stderr_count 1 'folds back'
+sed 's/^sample_rate = 44100$/sample_rate = 96000/' fast.toml >fast96.toml
+expect 0 '^fast96\.wav' mh render fast96.toml
+expect_stderr_lacks 'warning'
+
+# -o -: the WAVE stream on standard output, the same samples as the file, sizes "unknown", and no
+# file named "-".
+for format in pcm16 pcm24 float; do
+  sed "s/^format = .*/format = \"$format\"/" loud.toml >stream.toml
+  expect 0 '^standard output: 3\.00 s, 2 channels' mh render stream.toml -o -
+  cp "$cases_out" stream.wav
+  expect 0 '^stream-file\.wav: 3\.00 s' mh render stream.toml -o stream-file.wav
+  expect 0 - python3 - stream.wav stream-file.wav <<'PY'
+import struct, sys
+def chunks(data):
+    pos, found = 12, {}
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        found[cid] = (size, data[pos + 8:pos + 8 + size])
+        pos += 8 + size + (size & 1)
+    return found
+stream, whole = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+s, w = chunks(stream), chunks(whole)
+assert stream[:4] == b'RIFF' and struct.unpack('<I', stream[4:8])[0] == 0xFFFFFFFF, 'RIFF size'
+assert s[b'data'][0] == 0xFFFFFFFF, 'data size'
+assert s[b'fmt '][1][:16] == w[b'fmt '][1][:16], 'fmt'
+assert s[b'data'][1] == w[b'data'][1], 'samples differ'
+PY
+done
+expect 1 - test -e -
+expect 1 - test -e -.partial
+
+# play: the patch is checked before any device is opened; the win32 build plays nothing.
+expect 2 '^modhost: nosuch\.toml: cannot read the patch file' mh play nosuch.toml
+expect 2 '^modhost: both\.toml:[0-9]+: output\.normalize: give gain_db or normalize, not both' mh play both.toml
+if [ -n "$runner" ]; then
+  expect 1 '^modhost: this build of modhost plays no audio; render the patch to a file and play that$' mh play quiet.toml
+fi
+
+finish_cases
