@@ -2,14 +2,22 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps demo test bench fuzz dist clean $(addprefix build-,linux linux-san win32 bench)
+PREFIX ?= $(HOME)/.local
+
+.PHONY: all deps deps-linux demo test bench fuzz dist install clean $(addprefix build-,linux linux-san win32 bench)
 
 all: build-linux
 
 deps:
 	@bash scripts/install-deps.sh
 
-$(addprefix build-,linux linux-san win32 bench): build-%: deps
+# The linux flavour's packages alone: all that the demo and the install need.
+deps-linux:
+	@bash scripts/install-deps.sh linux
+
+build-linux: deps-linux
+$(addprefix build-,linux-san win32 bench): deps
+$(addprefix build-,linux linux-san win32 bench): build-%:
 	@cmake --preset $* >/dev/null
 	@MAKEFLAGS= MAKELEVEL= cmake --build --preset $* -j $(JOBS)
 
@@ -17,8 +25,9 @@ $(addprefix build-,linux linux-san win32 bench): build-%: deps
 test: deps
 	@bash scripts/run-tests.sh
 
-demo: build-linux
-	@bash scripts/demo.sh
+# Builds quietly (the build's output goes to out/build-linux.log) and prints what it made.
+demo: deps-linux
+	@MAKEFLAGS= MAKELEVEL= JOBS=$(JOBS) bash scripts/demo.sh
 
 bench: build-bench
 	@bash scripts/bench.sh
@@ -28,6 +37,10 @@ fuzz: deps
 
 dist: build-linux build-win32
 	@bash scripts/dist.sh
+
+# modhost, the modules, the examples and the guides under PREFIX (default ~/.local).
+install: build-linux
+	@bash scripts/install.sh build/linux "$(PREFIX)"
 
 clean:
 	rm -rf build out dist

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs `modhost validate` on both module libraries of one build: scripts/validate.sh BUILD_DIR [wine]
 # With "wine" the build is the win32 one and runs under wine, in the build's own prefix.
-# STRICTNESS (default 5) and SEED (default 1) pass through. Ends with "N passed, M failed" over
-# both libraries and exits 1 when any check failed.
+# STRICTNESS (default 5) and SEED (default 1) pass through; the reader's fuzz corpus is played
+# besides the files the checks write themselves. Ends with "N passed, M failed" over both
+# libraries and exits 1 when any check failed.
 set -u
 build=${1:?usage: scripts/validate.sh BUILD_DIR [wine]}
 mode=${2:-native}
@@ -24,7 +25,8 @@ failed=0
 status=0
 for module in tapedeck bandstack; do
   log=$(mktemp)
-  "${run[@]}" validate "$build/bin/$module.$suffix" --strictness "$strictness" --seed "$seed" 2>&1 | tee "$log"
+  "${run[@]}" validate "$build/bin/$module.$suffix" --strictness "$strictness" --seed "$seed" \
+    --files "$(pwd)/fuzz/corpus/wave" 2>&1 | tee "$log"
   code=${PIPESTATUS[0]}
   [ "$code" = 0 ] || status=1
   counts=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
