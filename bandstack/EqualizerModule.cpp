@@ -1,6 +1,7 @@
 #include "bandstack/EqualizerModule.h"
 
 #include "bandstack/ParameterMapping.h"
+#include "bandstack/SectionChainSse2.h"
 
 #include <limits>
 
@@ -151,7 +152,7 @@ void EqualizerModule::processAudio(int32_t bufferOffset, int32_t sampleCount) no
         if (hasRunAway(section))
             clearState(section);
     }
-    runChain(sections, input + bufferOffset, output + bufferOffset, sampleCount);
+    runChainSse2(sections, input + bufferOffset, output + bufferOffset, sampleCount);
 }
 
 // Each control pin is read at the call's first sample; a band is designed at most once, after all

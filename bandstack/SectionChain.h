@@ -1,5 +1,6 @@
 // The equalizer's per-sample work: five sections in series, then the denormal guard on each
-// output sample.
+// output sample. runChain is the definition; the fast kernel (SectionChainSse2.h) computes the
+// same bits.
 #pragma once
 
 #include "bandstack/BiquadSection.h"
@@ -14,13 +15,10 @@ constexpr int32_t chainLength = 5;
 // to 0 and leaves ordinary samples unchanged.
 constexpr float denormalGuard = 1e-18f;
 
-// Runs `count` samples of `input` through the sections into `output`; the two may be one buffer.
-// The sections run skewed across consecutive samples, section k on sample n − 2k, so that their
-// feedback paths overlap; every value is the one the plain chain below computes, bit for bit.
-void runChain(BiquadSection (&sections)[chainLength], const float* input, float* output, int32_t count);
+inline float guarded(float y) { return (y + denormalGuard) - denormalGuard; }
 
-// The same, one sample at a time through section 0 to 4: the reference for runChain.
-void runChainInOrder(BiquadSection (&sections)[chainLength], const float* input, float* output,
-                     int32_t count);
+// Runs `count` samples of `input` through section 0 to 4 into `output`, one sample at a time;
+// the two may be one buffer.
+void runChain(BiquadSection (&sections)[chainLength], const float* input, float* output, int32_t count);
 
 }  // namespace bandstack

@@ -1,10 +1,10 @@
 // The equalizer's processing rate in Msamples/s, over 256-sample blocks with all five bands active,
-// beside the same five-band chain in sox on the same pink noise, the plain in-order chain, and a
-// minimal loop of five biquads.
+// beside the same five-band chain in sox on the same pink noise, the SSE2 kernel and the plain chain
+// alone, and a minimal loop of five biquads.
 //
 // sox's figure is its chain's wall time minus the time of the same sox command without effects
 // (reading and writing the samples), over the whole signal, once per iteration.
-#include "bandstack/SectionChain.h"
+#include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
@@ -165,8 +165,8 @@ void SoxChain(benchmark::State& state)
 }
 
 BENCHMARK(EqualizerModule);
-BENCHMARK(Chain<bandstack::runChain>)->Name("SkewedChain");
-BENCHMARK(Chain<bandstack::runChainInOrder>)->Name("InOrderChain");
+BENCHMARK(Chain<bandstack::runChainSse2>)->Name("Sse2Chain");
+BENCHMARK(Chain<bandstack::runChain>)->Name("PlainChain");
 BENCHMARK(ReferenceBiquads);
 BENCHMARK(SoxChain)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

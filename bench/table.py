@@ -191,8 +191,8 @@ def build_table(raw):
               "Ms/s", 3.5, note="linux; sox less its copy cost")
     t.compare("bandstack", "same, vs minimal five-biquad loop", module_rate, counter(eq, "ReferenceBiquads"), "Ms/s",
               1 / 1.3, note="linux")
-    t.compare("bandstack", "section chain alone vs in-order chain", counter(eq, "SkewedChain"),
-              counter(eq, "InOrderChain"), "Ms/s", note="linux")
+    t.compare("bandstack", "SSE2 kernel alone vs plain chain", counter(eq, "Sse2Chain"),
+              counter(eq, "PlainChain"), "Ms/s", note="linux")
 
     # tapedeck, natively, Google Benchmark (16 bit) and bench_modules (24 bit).
     sndfile_time = ms_of(pl["libsndfileStream"]) if "libsndfileStream" in pl else None

@@ -1,6 +1,6 @@
 #include "bench/modules/Workloads.h"
 
-#include "bandstack/SectionChain.h"
+#include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
@@ -113,7 +113,7 @@ Workload chainWorkload(const std::string& signalFile, int64_t frameLimit)
     auto output = std::make_shared<std::vector<float>>(block);
     work.pass = [chain, signal, output] {
         for (size_t at = 0; at < signal->size(); at += block)
-            bandstack::runChain(chain->sections, signal->data() + at, output->data(), block);
+            bandstack::runChainSse2(chain->sections, signal->data() + at, output->data(), block);
         return static_cast<int64_t>(signal->size());
     };
     return work;

@@ -18,7 +18,7 @@ struct Workload {
 // samples from `signalFile`; at most `frameLimit` samples per pass (0: the whole signal).
 Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit);
 
-// The equalizer's section chain called directly, and the least a loop of five biquads does.
+// The equalizer's SSE2 kernel called directly, and the least a loop of five biquads does.
 Workload chainWorkload(const std::string& signalFile, int64_t frameLimit);
 Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit);
 

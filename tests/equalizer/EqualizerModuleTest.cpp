@@ -53,7 +53,7 @@ public:
     void setCut(int k, float v) { frequency[k] = pinToFrequency(v, rate), design(k); }
     void setShape(int k, float v) { shape[k] = isShelf(k) ? pinToSlope(v) : pinToBandwidth(v), design(k); }
     void setGain(int k, float v) { gainDb[k] = pinToGain(v), design(k); }
-    void run(const float* in, float* out, int32_t count) { runChainInOrder(sections, in, out, count); }
+    void run(const float* in, float* out, int32_t count) { runChain(sections, in, out, count); }
 
 private:
     static bool isShelf(int k) { return k == 0 || k == chainLength - 1; }

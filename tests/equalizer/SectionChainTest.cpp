@@ -1,5 +1,6 @@
-// The skewed chain against the plain one, bit for bit, and the denormal guard on the output.
+// The SSE2 kernel against the plain chain, bit for bit, and the denormal guard on the output.
 #include "bandstack/SectionChain.h"
+#include "bandstack/SectionChainSse2.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::vector<float> randomSignal(std::mt19937& random, size_t length)
 
 bool sameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
 
-TEST(SectionChain, SkewedChainGivesThePlainChainsBitsOverCallsOfEveryLengthWithRedesigns)
+TEST(SectionChain, Sse2KernelGivesThePlainChainsBitsOverCallsOfEveryLengthWithRedesigns)
 {
     std::mt19937 random(20260917);
     for (float rate : {8000.0f, 44100.0f, 192000.0f}) {
@@ -46,8 +47,8 @@ TEST(SectionChain, SkewedChainGivesThePlainChainsBitsOverCallsOfEveryLengthWithR
         size_t at = 0;
         for (int call = 0; at < input.size(); ++call) {
             const int32_t count = std::min<int32_t>(lengths[call % std::size(lengths)], int32_t(input.size() - at));
-            runChain(skewed, input.data() + at, outSkewed.data() + at, count);
-            runChainInOrder(plain, input.data() + at, outPlain.data() + at, count);
+            runChainSse2(skewed, input.data() + at, outSkewed.data() + at, count);
+            runChain(plain, input.data() + at, outPlain.data() + at, count);
             ASSERT_TRUE(sameBits(outSkewed.data() + at, outPlain.data() + at, count * sizeof(float)))
                 << "call " << call << " of " << count << " at " << rate;
             ASSERT_TRUE(sameBits(skewed, plain, sizeof plain)) << "state after call " << call;
@@ -73,8 +74,8 @@ TEST(SectionChain, InputAndOutputMayBeOneBuffer)
     const std::vector<float> input = randomSignal(random, 5000);
     std::vector<float> output(input.size()), inPlace = input;
     for (size_t at = 0; at < input.size(); at += 1000) {
-        runChain(apart, input.data() + at, output.data() + at, 1000);
-        runChain(shared, inPlace.data() + at, inPlace.data() + at, 1000);
+        runChainSse2(apart, input.data() + at, output.data() + at, 1000);
+        runChainSse2(shared, inPlace.data() + at, inPlace.data() + at, 1000);
     }
     EXPECT_TRUE(sameBits(output.data(), inPlace.data(), output.size() * sizeof(float)));
 }
@@ -97,7 +98,7 @@ TEST(SectionChain, TinyOutputsBecomeZeroAndOrdinaryOnesStayWhileTheStatesKeepThe
         {1e-30f, 0.0f}, {-1e-30f, 0.0f}, {std::numeric_limits<float>::denorm_min(), 0.0f},
         {0.5f, 0.5f},   {1.0f, 1.0f},    {-0.75f, -0.75f}, {1e-10f, 1e-10f},
     };
-    for (auto run : {runChain, runChainInOrder}) {
+    for (auto run : {runChainSse2, runChain}) {
         for (const Case& c : cases) {
             Chain chain;
             passThrough(chain);
