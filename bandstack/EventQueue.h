@@ -37,6 +37,12 @@ inline bool isBefore(uint32_t a, uint32_t b)
 }
 
 // Owns its events and their deferred calls; whatever is still queued goes with the queue.
+//
+// Events arrive mostly in time order, so an event that is before no queued one goes straight to
+// the tail, where the walk from the head would have taken it. On the wrapping clock "not before
+// the tail" means "before none" only while the queued times run forward from the head by less
+// than 2^31 in all; in a queue spread wider (late events far behind the clock beside others)
+// every event walks from the head.
 class EventQueue {
 public:
     EventQueue() = default;
@@ -56,6 +62,10 @@ public:
 
 private:
     QueuedEvent* head = nullptr;
+    QueuedEvent* tail = nullptr;
+    // The queued times, read from the head, run forward by less than 2^31 in all. Once false it
+    // stays false until the queue is empty.
+    bool withinHalfClock = true;
 };
 
 }  // namespace bandstack

@@ -6,6 +6,7 @@
 // (reading and writing the samples), over the whole signal, once per iteration.
 #include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
+#include "host/HostCallback.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -58,23 +59,34 @@ void reportRate(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * block / 1e6, benchmark::Counter::kIsRate);
 }
 
-// The module through its entry and the host library, one process call per block.
-void EqualizerModule(benchmark::State& state)
+// An opened equalizer with the bands on its pins, for blocks of up to `size` samples; null, with
+// the benchmark skipped, when the module cannot be loaded or made.
+std::unique_ptr<modhost::Instance> openedEqualizer(benchmark::State& state, modhost::ModuleLibrary& library,
+                                                   int32_t size)
 {
-    modhost::ModuleLibrary library;
     modhost::InstanceOptions options;
     options.sampleRate = rate;
-    options.blockSize = block;
+    options.blockSize = size;
     std::unique_ptr<modhost::Instance> eq;
     try {
         library.load(modhost::moduleLibraryPath("bandstack", MODULE_DIR));
         eq = modhost::Instance::create(library, options);
     } catch (const modhost::Error& e) {
         state.SkipWithError(e.what());
-        return;
+        return nullptr;
     }
     eq->open();
-    benchbands::setBandPins(*eq, block);
+    benchbands::setBandPins(*eq, size);
+    return eq;
+}
+
+// The module through its entry and the host library, one process call per block.
+void EqualizerModule(benchmark::State& state)
+{
+    modhost::ModuleLibrary library;
+    auto eq = openedEqualizer(state, library, block);
+    if (!eq)
+        return;
     const std::vector<float>& signal = pinkNoise();
     size_t at = 0;
     for (auto _ : state) {
@@ -84,6 +96,29 @@ void EqualizerModule(benchmark::State& state)
         at = at + 2 * block > signal.size() ? 0 : at + block;
     }
     reportRate(state);
+}
+
+// Dense automation: a pin update on every sample, sent for each block before the block is
+// processed, as a host sends automation. Each event splits the block, so the time per event is
+// the queue's, the event's and a one-sample call's; it must not grow with the block.
+void DenseAutomation(benchmark::State& state)
+{
+    const int32_t size = int32_t(state.range(0));
+    modhost::ModuleLibrary library;
+    auto eq = openedEqualizer(state, library, size);
+    if (!eq)
+        return;
+    const std::vector<float>& signal = pinkNoise();
+    std::copy(signal.begin(), signal.begin() + size, eq->buffer(0));
+    const int32_t lowGainPin = 3;
+    for (auto _ : state) {
+        const uint32_t now = eq->sampleClock();
+        for (int32_t n = 0; n < size; ++n)
+            eq->announceAt(lowGainPin, host::pinStatusRunning, 0, now + uint32_t(n));
+        eq->process(0, size);
+    }
+    state.counters["Mevents"] =
+        benchmark::Counter(double(state.iterations()) * size / 1e6, benchmark::Counter::kIsRate);
 }
 
 template <void (*run)(bandstack::BiquadSection (&)[bandstack::chainLength], const float*, float*, int32_t)>
@@ -168,6 +203,7 @@ BENCHMARK(EqualizerModule);
 BENCHMARK(Chain<bandstack::runChainSse2>)->Name("Sse2Chain");
 BENCHMARK(Chain<bandstack::runChain>)->Name("PlainChain");
 BENCHMARK(ReferenceBiquads);
+BENCHMARK(DenseAutomation)->Arg(256)->Arg(65536);
 BENCHMARK(SoxChain)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -193,6 +193,9 @@ def build_table(raw):
               1 / 1.3, note="linux")
     t.compare("bandstack", "SSE2 kernel alone vs plain chain", counter(eq, "Sse2Chain"),
               counter(eq, "PlainChain"), "Ms/s", note="linux")
+    t.compare("bandstack", "dense automation, a pin update every sample: events at 65536-sample blocks vs at 256",
+              counter(eq, "DenseAutomation/65536", "Mevents"), counter(eq, "DenseAutomation/256", "Mevents"),
+              "Mevents/s", note="linux; near 1x when the cost per event does not grow with the block")
 
     # tapedeck, natively, Google Benchmark (16 bit) and bench_modules (24 bit).
     sndfile_time = ms_of(pl["libsndfileStream"]) if "libsndfileStream" in pl else None

@@ -304,8 +304,28 @@ TEST_F(Binding, EventsAreHandledInTimeOrderAndEqualTimesInArrivalOrder)
         const char*           name;
         std::vector<uint32_t> times;  // in arrival order; event i carries tag i + 1
         Trace                 expected;
+        uint32_t              start = 1000;
     };
     const Case cases[] = {
+        {"in order", {1000, 1010, 1020, 1030},
+         {"data 1 @1000", "routine 0 10 @1000", "data 2 @1010", "routine 10 10 @1010", "data 3 @1020",
+          "routine 20 10 @1020", "data 4 @1030", "routine 30 10 @1030"}},
+        {"in order, equal times at the tail", {1010, 1010, 1025, 1025},
+         {"routine 0 10 @1000", "data 1 @1010", "data 2 @1010", "routine 10 15 @1010", "data 3 @1025",
+          "data 4 @1025", "routine 25 15 @1025"}},
+        {"one behind the tail, then in order again", {1010, 1030, 1020, 1030, 1035},
+         {"routine 0 10 @1000", "data 1 @1010", "routine 10 10 @1010", "data 3 @1020", "routine 20 10 @1020",
+          "data 2 @1030", "data 4 @1030", "routine 30 5 @1030", "data 5 @1035", "routine 35 5 @1035"}},
+        {"the head's time behind later ones", {1010, 1020, 1010},
+         {"routine 0 10 @1000", "data 1 @1010", "data 3 @1010", "routine 10 10 @1010", "data 2 @1020",
+          "routine 20 20 @1020"}},
+        {"before the head, then in order", {1020, 1010, 1020, 1030},
+         {"routine 0 10 @1000", "data 2 @1010", "routine 10 10 @1010", "data 1 @1020", "data 3 @1020",
+          "routine 20 10 @1020", "data 4 @1030", "routine 30 10 @1030"}},
+        {"in order across the wrap of the clock", {0xFFFFFFF8u, 0, 0, 8},
+         {"routine 0 8 @4294967280", "data 1 @4294967288", "routine 8 8 @4294967288", "data 2 @0", "data 3 @0",
+          "routine 16 8 @0", "data 4 @8", "routine 24 16 @8"},
+         0xFFFFFFF0u},
         {"reversed", {1030, 1020, 1010},
          {"routine 0 10 @1000", "data 3 @1010", "routine 10 10 @1010", "data 2 @1020", "routine 20 10 @1020",
           "data 1 @1030", "routine 30 10 @1030"}},
@@ -316,7 +336,7 @@ TEST_F(Binding, EventsAreHandledInTimeOrderAndEqualTimesInArrivalOrder)
           "data 3 @1020", "routine 20 20 @1020"}},
     };
     for (const Case& c : cases) {
-        auto instance = opened(1000);
+        auto instance = opened(c.start);
         ASSERT_TRUE(instance);
         for (size_t i = 0; i < c.times.size(); ++i)
             instance->sendEvent(dataEvent(c.times[i], static_cast<int32_t>(i + 1)));
