@@ -72,27 +72,45 @@ void scatter(BiquadSection (&s)[chainLength], Field field, const Lanes& lanes)
     }
 }
 
-// One step: every section takes its input (the new sample for section 0, its predecessor's output
-// of two steps ago, y2, after) and its state from the lanes, computes its output, then the lanes
-// are overwritten so that they read as the state of the next step with the roles swapped: x2
-// holds x and y2 holds y, the old x1 and y1 becoming the next step's x2 and y2. Two steps in a row
-// therefore need no copies. Returns the last section's output, rounded to float.
-inline float step(const Lanes (&c)[5], Lanes& x2, const Lanes& x1, Lanes& y2, const Lanes& y1, float sample)
+// The sums of tick for the two sections of register g, in tick's order.
+inline __m128d sums(const Lanes (&c)[5], int32_t g, __m128d x2, __m128d x, __m128d x1, __m128d y1, __m128d y2)
 {
-    const Lanes x = {{_mm_unpacklo_pd(_mm_set_sd(sample), y2.v[2]), y2.v[0], y2.v[1]}};
-    float last = 0.0f;
-    for (int32_t g = 0; g < 3; ++g) {
-        __m128d sum = _mm_add_pd(_mm_mul_pd(c[2].v[g], x2.v[g]), _mm_mul_pd(c[0].v[g], x.v[g]));
-        sum = _mm_add_pd(sum, _mm_mul_pd(c[1].v[g], x1.v[g]));
-        sum = _mm_sub_pd(sum, _mm_mul_pd(c[3].v[g], y1.v[g]));
-        sum = _mm_sub_pd(sum, _mm_mul_pd(c[4].v[g], y2.v[g]));
-        const __m128 y = _mm_cvtpd_ps(sum);  // rounded to float, as tick stores it
-        x2.v[g] = x.v[g];
-        y2.v[g] = _mm_cvtps_pd(y);
-        if (g == (chainLength - 1) % 3)
-            last = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
-    }
-    return last;
+    __m128d sum = _mm_add_pd(_mm_mul_pd(c[2].v[g], x2), _mm_mul_pd(c[0].v[g], x));
+    sum = _mm_add_pd(sum, _mm_mul_pd(c[1].v[g], x1));
+    sum = _mm_sub_pd(sum, _mm_mul_pd(c[3].v[g], y1));
+    return _mm_sub_pd(sum, _mm_mul_pd(c[4].v[g], y2));
+}
+
+// The inputs of step n, x, wait in inputs[n % 4], where steps n + 1 and n + 2 find them as x1 and
+// x2. Those enter only the first terms of a sum, long before the feedback terms, so they can come
+// from memory, as the coefficients do: the registers are left to the outputs y1 and y2, which the
+// next steps' feedback terms take.
+using Inputs = Lanes[4];
+
+// One step: every section takes its input (the new sample for section 0, its predecessor's output
+// of two steps ago, y2, after), computes its output and overwrites y2 with it, so that y1 and y2
+// read as the next step's y2 and y1: two steps in a row need no copies.
+//
+// The order of the registers keeps what is live within eight registers, as many as the i686
+// build has, so that no output goes through memory on its way to the next step: register 2
+// (section 2) first; then register 0, whose input takes section 2's old output, before the new
+// one replaces it; then register 1 (sections 1 and 4). With register 0 first, one output more
+// would be live at once. Returns section 4's output, rounded to float.
+inline float step(const Lanes (&c)[5], Inputs& inputs, int32_t n, const Lanes& y1, Lanes& y2, float sample)
+{
+    const Lanes& x2 = inputs[(n - 2) & 3];
+    const Lanes& x1 = inputs[(n - 1) & 3];
+    Lanes& x = inputs[n & 3];
+    x.v[1] = y2.v[0];
+    x.v[2] = y2.v[1];
+    const __m128d y = _mm_cvtps_pd(_mm_cvtpd_ps(sums(c, 2, x2.v[2], x.v[2], x1.v[2], y1.v[2], y2.v[2])));
+    x.v[0] = _mm_unpacklo_pd(_mm_set_sd(sample), y2.v[2]);
+    y2.v[0] = _mm_cvtps_pd(_mm_cvtpd_ps(sums(c, 0, x2.v[0], x.v[0], x1.v[0], y1.v[0], y2.v[0])));
+    y2.v[2] = y;
+    // Rounded to float, as tick stores it.
+    const __m128 last = _mm_cvtpd_ps(sums(c, 1, x2.v[1], x.v[1], x1.v[1], y1.v[1], y2.v[1]));
+    y2.v[1] = _mm_cvtps_pd(last);
+    return _mm_cvtss_f32(_mm_shuffle_ps(last, last, 1));
 }
 
 // Steps [lag, count), in which every section has a sample; the output lags the input by lag.
@@ -102,21 +120,22 @@ void vectorSteps(BiquadSection (&s)[chainLength], const float* input, float* out
     const Lanes c[5] = {gather(s, &BiquadSection::nb0), gather(s, &BiquadSection::nb1),
                         gather(s, &BiquadSection::nb2), gather(s, &BiquadSection::na1),
                         gather(s, &BiquadSection::na2)};
-    Lanes xa = gather(s, &BiquadSection::x2), xb = gather(s, &BiquadSection::x1),
-          ya = gather(s, &BiquadSection::y2), yb = gather(s, &BiquadSection::y1);
+    Inputs inputs;
+    inputs[(lag - 2) & 3] = gather(s, &BiquadSection::x2);
+    inputs[(lag - 1) & 3] = gather(s, &BiquadSection::x1);
+    Lanes ya = gather(s, &BiquadSection::y2), yb = gather(s, &BiquadSection::y1);
     int32_t n = lag;
     for (; n + 1 < count; n += 2) {
-        output[n - lag] = guarded(step(c, xa, xb, ya, yb, input[n]));
-        output[n + 1 - lag] = guarded(step(c, xb, xa, yb, ya, input[n + 1]));
+        output[n - lag] = guarded(step(c, inputs, n, yb, ya, input[n]));
+        output[n + 1 - lag] = guarded(step(c, inputs, n + 1, ya, yb, input[n + 1]));
     }
     if (n < count) {
-        output[n - lag] = guarded(step(c, xa, xb, ya, yb, input[n]));
-        std::swap(xa, xb);
+        output[n - lag] = guarded(step(c, inputs, n, yb, ya, input[n]));
         std::swap(ya, yb);
     }
 
-    scatter(s, &BiquadSection::x2, xa);
-    scatter(s, &BiquadSection::x1, xb);
+    scatter(s, &BiquadSection::x2, inputs[(count - 2) & 3]);
+    scatter(s, &BiquadSection::x1, inputs[(count - 1) & 3]);
     scatter(s, &BiquadSection::y2, ya);
     scatter(s, &BiquadSection::y1, yb);
 }
