@@ -1,5 +1,6 @@
-// The five bands every equalizer benchmark runs, and the sox chain beside them uses: one place, so
-// that our figure and the peer's always measure the same filter.
+// The five bands every equalizer benchmark in C++ runs. bench/table.py writes sox's chain and the
+// scale patches' pins from the same five (its BANDS), so that our figure and the peer's measure
+// the same filter.
 #pragma once
 
 #include "bandstack/BiquadSection.h"

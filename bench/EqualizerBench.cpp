@@ -1,9 +1,7 @@
 // The equalizer's processing rate in Msamples/s, over 256-sample blocks with all five bands active,
-// beside the same five-band chain in sox on the same pink noise, the SSE2 kernel and the plain chain
-// alone, and a minimal loop of five biquads.
-//
-// sox's figure is its chain's wall time minus the time of the same sox command without effects
-// (reading and writing the samples), over the whole signal, once per iteration.
+// on pink noise, beside the SSE2 kernel and the plain chain alone and a minimal loop of five
+// biquads; and dense automation at small and large blocks. sox's chain, the peer, is timed in
+// rounds by scripts/bench.sh beside the self-timed bench_modules.
 #include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
 #include "host/HostCallback.h"
@@ -13,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -28,7 +24,6 @@ constexpr float   rate = benchbands::sampleRate;
 constexpr int32_t block = 256;
 constexpr double  seconds = 20.0;
 
-using benchbands::bands;
 using benchbands::designChain;
 
 const std::string& signalPath()
@@ -37,7 +32,7 @@ const std::string& signalPath()
     return path;
 }
 
-// Pink noise well below full scale, so that no band clips in sox's integer samples.
+// The pink noise the peer is timed on (bench/table.py's SIGNALS["pink"]).
 const std::vector<float>& pinkNoise()
 {
     static const std::vector<float> signal = [] {
@@ -169,42 +164,11 @@ void ReferenceBiquads(benchmark::State& state)
     reportRate(state);
 }
 
-double wallSeconds(const std::string& command)
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void SoxChain(benchmark::State& state)
-{
-    pinkNoise();
-    char effects[512];
-    std::snprintf(effects, sizeof effects,
-                  "bass %g %g %gs equalizer %g %go %g equalizer %g %go %g equalizer %g %go %g treble %g %g %gs",
-                  bands[0].gainDb, bands[0].frequency, bands[0].shape, bands[1].frequency, bands[1].shape / 2,
-                  bands[1].gainDb, bands[2].frequency, bands[2].shape / 2, bands[2].gainDb, bands[3].frequency,
-                  bands[3].shape / 2, bands[3].gainDb, bands[4].gainDb, bands[4].frequency, bands[4].shape);
-    const std::string copy = "sox -V1 -D -t f32 -r 44100 -c 1 '" + signalPath() + "' -t f32 /dev/null";
-    for (auto _ : state) {
-        const double chain = wallSeconds(copy + ' ' + effects), plain = wallSeconds(copy);
-        if (chain < 0 || plain < 0) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-        state.SetIterationTime(chain - plain);
-    }
-    state.counters["Msamples"] = benchmark::Counter(double(state.iterations()) * seconds * rate / 1e6,
-                                                      benchmark::Counter::kIsRate);
-}
-
 BENCHMARK(EqualizerModule);
 BENCHMARK(Chain<bandstack::runChainSse2>)->Name("Sse2Chain");
 BENCHMARK(Chain<bandstack::runChain>)->Name("PlainChain");
 BENCHMARK(ReferenceBiquads);
 BENCHMARK(DenseAutomation)->Arg(256)->Arg(65536);
-BENCHMARK(SoxChain)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 """The helpers of scripts/bench.sh, and the one table it prints from the raw results.
 
   table.py sox-effects                          the sox chain of the equalizer benchmarks
+  table.py signal pink|white PATH               writes an equalizer signal
+  table.py sox pink|white PATH ROUNDS [PIN...]  times sox's chain on the signal, once per round
   table.py patches DIR                          writes the scale patches into DIR
   table.py render NAME FLAVOUR DIR CMD...       times CMD ({patch}, {out}) on a short and a long patch
   table.py callgrind NAME OUT.callgrind RUN.json    instructions per frame of a bench_modules run
@@ -11,6 +13,7 @@ import json
 import math
 import os
 import re
+import statistics
 import subprocess
 import sys
 import time
@@ -26,6 +29,40 @@ def sox_effects():
     # sox's bandwidth in octaves is twice this system's (its sinh factor is ln 2 / 2).
     chain = [f"bass {g0:g} {f0:g} {s0:g}s"] + [f"equalizer {f:g} {bw / 2:g}o {g:g}" for f, bw, g in peaks]
     return " ".join(chain + [f"treble {g4:g} {f4:g} {s4:g}s"])
+
+
+# The equalizer benchmarks' signals, as sox makes them: mono 32-bit float at 44.1 kHz, well below
+# full scale, so that no band clips in sox's integer samples. Pink noise is the goals' signal;
+# sox's chain costs about twice as much on white noise.
+SIGNALS = {"pink": "synth 20 pinknoise vol 0.1", "white": "synth 20 whitenoise vol 0.1"}
+SIGNAL_FORMAT = ["-r", "44100", "-c", "1", "-t", "f32"]
+
+
+def write_signal(name, path):
+    subprocess.run(["sox", "-V1", "-n"] + SIGNAL_FORMAT + [path] + SIGNALS[name].split(), check=True)
+
+
+def sox_command(path, effects):
+    return ["sox", "-V1", "-D", "-t", "f32"] + SIGNAL_FORMAT[:4] + [path, "-t", "f32", "/dev/null"] + effects
+
+
+def sox_rounds(name, path, rounds, pin):
+    """sox's chain in ns per sample, once per round: the wall time of sox reading the signal, running
+    the chain and writing nowhere, less that of the same command without the chain, each under
+    `pin` (a command prefix such as taskset's)."""
+    samples = os.path.getsize(path) // 4
+    chain, copy = pin + sox_command(path, sox_effects().split()), pin + sox_command(path, [])
+    figures = []
+    for _ in range(rounds):
+        walls = []
+        for words in (chain, copy):
+            start = time.perf_counter()
+            subprocess.run(words, check=True)
+            walls.append(time.perf_counter() - start)
+        figures.append((walls[0] - walls[1]) / samples * 1e9)
+    print(json.dumps({"sox": name, "signal": f"sox -n {' '.join(SIGNAL_FORMAT)} {name}.f32 {SIGNALS[name]}",
+                      "command": " ".join(sox_command(f"{name}.f32", sox_effects().split())),
+                      "pin": " ".join(pin), "samples": samples, "round_ns": figures}))
 
 
 def eq_pins():
@@ -133,8 +170,41 @@ def lv2bench(path):
     return found
 
 
+def pooled(lines, key, rounds):
+    """Lines of one measurement repeated through the run as one line per `key`, holding the rounds
+    (the list under `rounds`) of them all."""
+    merged = {}
+    for line in lines:
+        k = key(line)
+        if k in merged:
+            merged[k][rounds] = merged[k][rounds] + line[rounds]
+        else:
+            merged[k] = dict(line)
+    return list(merged.values())
+
+
 def ms_of(run):
     return run["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+
+
+class Rounds:
+    """One figure measured once per round; it counts at the median, and its cell shows the spread."""
+
+    def __init__(self, values):
+        self.values = sorted(values)
+        self.median = statistics.median(self.values)
+
+    def cell(self, unit):
+        lo, hi = (fmt(v, "").strip() for v in (self.values[0], self.values[-1]))
+        return f"{fmt(self.median, unit)} ({lo} to {hi} over {len(self.values)} rounds)"
+
+
+def value_of(figure):
+    return figure.median if isinstance(figure, Rounds) else figure
+
+
+def cell_of(figure, unit):
+    return figure.cell(unit) if isinstance(figure, Rounds) else fmt(figure, unit)
 
 
 class Table:
@@ -146,14 +216,15 @@ class Table:
                           "goal": goal, "met": met, "note": note})
 
     def compare(self, area, measure, ours, peer, unit, goal=None, higher=True, note=""):
-        """`ours` and `peer` in `unit`; the ratio says how many times faster ours is."""
+        """`ours` and `peer` in `unit`, as numbers or Rounds (compared at their medians); the ratio
+        says how many times faster ours is. A goal below 1 reads as "within 1/goal"."""
         if ours is None or peer is None:
-            self.add(area, measure, fmt(ours, unit), fmt(peer, unit), note=note + " (missing)")
+            self.add(area, measure, cell_of(ours, unit), cell_of(peer, unit), note=note + " (missing)")
             return
-        ratio = ours / peer if higher else peer / ours
+        ratio = value_of(ours) / value_of(peer) if higher else value_of(peer) / value_of(ours)
         met = None if goal is None else ratio >= goal
-        goal_text = None if goal is None else "within 1.3x" if goal == 1 / 1.3 else f">= {goal:g}x"
-        self.add(area, measure, fmt(ours, unit), fmt(peer, unit), round(ratio, 2), goal_text, met, note)
+        goal_text = None if goal is None else f"within {1 / goal:.3g}x" if goal < 1 else f">= {goal:g}x"
+        self.add(area, measure, cell_of(ours, unit), cell_of(peer, unit), round(ratio, 2), goal_text, met, note)
 
 
 def fmt(value, unit):
@@ -167,28 +238,45 @@ def build_table(raw):
     eq = gbench(os.path.join(raw, "gbench-equalizer.json"))
     pl = gbench(os.path.join(raw, "gbench-player.json"))
     wr = gbench(os.path.join(raw, "gbench-wave_reader.json"))
-    modules = read_lines(os.path.join(raw, "modules.jsonl"))
+    modules = [m if "round_seconds" not in m else
+               dict(m, median_seconds=statistics.median(m["round_seconds"]),
+                    mframes_per_s=m["frames_per_pass"] / statistics.median(m["round_seconds"]) / 1e6)
+               for m in pooled(read_lines(os.path.join(raw, "modules.jsonl")),
+                               lambda m: (m["workload"], m["flavour"], m.get("arguments"), m.get("instances"),
+                                          m.get("cold", False)), "round_seconds")]
     grind = {r["callgrind"]: r for r in read_lines(os.path.join(raw, "callgrind.jsonl"))}
     renders = {(r["render"], r["flavour"]): r for r in read_lines(os.path.join(raw, "render.jsonl"))}
+    soxes = {r["sox"]: r for r in pooled(read_lines(os.path.join(raw, "sox.jsonl")), lambda r: r["sox"], "round_ns")}
 
     def counter(runs, name, key="Msamples"):
         return runs[name][key] if name in runs else None
 
-    def module(workload, flavour, arguments_end="", cold=False):
+    def module(workload, flavour, arguments_end="", cold=False, instances=1):
         for m in modules:
             if (m["workload"] == workload and m["flavour"] == flavour and m.get("cold", False) == cold
-                    and m.get("arguments", "").endswith(arguments_end)):
+                    and m.get("arguments", "").endswith(arguments_end) and m.get("instances", 1) == instances):
                 return m
         return None
 
     def rate(m):
         return m["mframes_per_s"] if m else None
 
-    # bandstack, natively, Google Benchmark.
-    sox = counter(eq, "SoxChain/iterations:5/manual_time")
+    def ns_per_sample(m):
+        return Rounds([s / m["frames_per_pass"] * 1e9 for s in m["round_seconds"]]) if m else None
+
+    def sox(signal):
+        return Rounds(soxes[signal]["round_ns"]) if signal in soxes else None
+
+    # bandstack, natively: the module through its exports and sox's chain on one core, in rounds,
+    # on the goals' pink noise and on white noise.
+    for signal in ("pink", "white"):
+        r = soxes.get(signal)
+        peer = (f"peer: `{r['command']}`, less the same command without effects, under `{r['pin']}`; "
+                f"signal: `{r['signal']}`" if r else "")
+        t.compare("bandstack", f"processAudio, 5 bands, 256-sample blocks, {signal} noise, vs sox chain",
+                  ns_per_sample(module("equalizer", "linux", f"{signal}.f32")), sox(signal), "ns/sample",
+                  3.5 if signal == "pink" else None, higher=False, note=f"linux, self-timed; {peer}")
     module_rate = counter(eq, "EqualizerModule")
-    t.compare("bandstack", "processAudio, 5 bands, 256-sample blocks, pink noise, vs sox chain", module_rate, sox,
-              "Ms/s", 3.5, note="linux; sox less its copy cost")
     t.compare("bandstack", "same, vs minimal five-biquad loop", module_rate, counter(eq, "ReferenceBiquads"), "Ms/s",
               1 / 1.3, note="linux")
     t.compare("bandstack", "SSE2 kernel alone vs plain chain", counter(eq, "Sse2Chain"),
@@ -223,12 +311,18 @@ def build_table(raw):
                       ms_of(wr[name[1]]), "ms", higher=False, note="linux")
 
     # win32: the DLLs under wine, beside the native peers of the same run.
-    eq_win = rate(module("equalizer", "win32"))
-    t.compare("win32", "bandstack.dll processAudio vs sox chain", eq_win, sox, "Ms/s", 3.5, note="wine; sox native")
-    t.compare("win32", "bandstack.dll vs minimal five-biquad loop (i686)", eq_win, rate(module("biquads", "win32")),
-              "Ms/s", 1 / 1.3, note="wine")
-    t.compare("win32", "section chain alone (i686) vs sox chain", rate(module("chain", "win32")), sox, "Ms/s",
-              note="wine")
+    eq_win = ns_per_sample(module("equalizer", "win32", "pink.f32"))
+    for signal in ("pink", "white"):
+        t.compare("win32", f"bandstack.dll processAudio, {signal} noise, vs sox chain",
+                  ns_per_sample(module("equalizer", "win32", f"{signal}.f32")), sox(signal), "ns/sample",
+                  3.5 if signal == "pink" else None, higher=False, note="wine; sox native, on the same core")
+    t.compare("win32", "bandstack.dll vs the native build, pink noise", eq_win,
+              ns_per_sample(module("equalizer", "linux", "pink.f32")), "ns/sample", 1 / 1.15, higher=False,
+              note="both through the exports, on the same core")
+    t.compare("win32", "bandstack.dll vs minimal five-biquad loop (i686)", eq_win,
+              ns_per_sample(module("biquads", "win32")), "ns/sample", 1 / 1.3, higher=False, note="wine")
+    t.compare("win32", "SSE2 kernel alone (i686) vs sox chain, pink noise", ns_per_sample(module("chain", "win32")),
+              sox("pink"), "ns/sample", higher=False, note="wine")
     for bits in ("16", "24"):
         peer = rate(module("sndfile", "linux", f"stereo{bits}.wav"))
         for run, label, goal in (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", None),
@@ -264,11 +358,15 @@ def build_table(raw):
 
     # Scale.
     for flavour in ("linux", "win32"):
-        m = module("equalizer", flavour)
-        count = m["mframes_per_s"] * 1e6 / 44100 if m else None
+        m = next((m for m in modules if m["workload"] == "equalizer" and m["flavour"] == flavour
+                  and m.get("instances", 1) > 1), None)
+        count = Rounds([m["frames_per_pass"] / s / 44100 for s in m["round_seconds"]]) if m else None
+        goal = 3000 if flavour == "win32" else None
         t.add("scale", f"equalizers one core runs in real time at 44.1 kHz, host library ({flavour})",
-              f"{count:.0f}" if count else None, goal=">= 2000", met=None if count is None else count >= 2000,
-              note="one instance through the exports, 256-sample blocks")
+              cell_of(count, "instances"), goal=goal and f">= {goal}",
+              met=None if count is None or goal is None else count.median >= goal,
+              note=f"{m['instances'] if m else '-'} instances in turn through the exports, 256-sample blocks, "
+                   "pink noise, on the same core")
         r = renders.get(("scale-64-64", flavour))
         t.add("scale", f"modhost render, 64 players + 64 equalizers, 256-sample blocks ({flavour})",
               f"{r['real_time_factor']:.1f}x real time" if r else None, note="one core")
@@ -313,6 +411,10 @@ def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "sox-effects":
         print(sox_effects())
+    elif command == "signal":
+        write_signal(argv[2], argv[3])
+    elif command == "sox":
+        sox_rounds(argv[2], argv[3], int(argv[4]), argv[5:])
     elif command == "patches":
         write_patches(argv[2])
     elif command == "render":

@@ -21,8 +21,10 @@ cmake --build "$win32" -j "$jobs" --target bench_modules modhost >>"$raw/build-w
 export WINEPREFIX="$PWD/$win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot -i </dev/null >/dev/null 2>&1
 
-step "signals: pink noise, 60 s stereo files at 16 and 24 bits, a 1 GiB file"
-sox -V1 -n -r 44100 -c 1 -t f32 "$data/pink.f32" synth 20 pinknoise vol 0.1
+step "signals: pink and white noise, 60 s stereo files at 16 and 24 bits, a 1 GiB file"
+for signal in pink white; do
+  python3 bench/table.py signal $signal "$data/$signal.f32"
+done
 sox -V1 -n -r 44100 -c 1 -t f32 "$data/pink-short.f32" synth 2 pinknoise vol 0.1
 sox -V1 -n -r 44100 -c 2 -b 16 "$data/stereo16.wav" synth 60 whitenoise vol 0.5
 sox -V1 -n -r 44100 -c 2 -b 24 "$data/stereo24.wav" synth 60 whitenoise vol 0.5
@@ -35,23 +37,49 @@ for area in equalizer player wave_reader; do
     --benchmark_out_format=json) >"$raw/gbench-$area.log" 2>&1
 done
 
-# The self-timed passes: natively, then the DLLs under wine, on the same files.
+# The self-timed passes: natively, then the DLLs under wine, on the same files; under the command
+# prefix `pin` where it is set.
+pin=()
 modules() {  # FLAVOUR ARGS...: one JSON line into modules.jsonl
   local flavour=$1
   shift
   if [ "$flavour" = linux ]; then
-    "$native/bin/bench_modules" "$@" >>"$raw/modules.jsonl"
+    "${pin[@]}" "$native/bin/bench_modules" "$@" >>"$raw/modules.jsonl"
   else
-    wine "$win32/bin/bench_modules.exe" "$@" >>"$raw/modules.jsonl"
+    "${pin[@]}" wine "$win32/bin/bench_modules.exe" "$@" >>"$raw/modules.jsonl"
   fi
 }
+
+# The equalizer through its exports in both builds, 64 of them in turn, its kernel alone, the
+# five-biquad loop, and sox's chain on pink and white noise: all on one core, the whole sequence
+# three times so that a change in the machine's load falls on all of them alike; each figure is
+# the median of its rounds from all three.
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+pin=(taskset -c "$cpu")
+for pass in 1 2 3; do
+  for flavour in linux win32; do
+    step "equalizer, $flavour, on CPU $cpu ($pass of 3)"
+    at=""
+    [ "$flavour" = win32 ] && at="Z:"
+    for signal in pink white; do
+      modules "$flavour" equalizer "$at$PWD/$data/$signal.f32" --repetitions 5
+    done
+    modules "$flavour" equalizer "$at$PWD/$data/pink.f32" --instances 64 --frames 220500 --repetitions 3
+    for w in chain biquads; do
+      modules "$flavour" "$w" "$at$PWD/$data/pink.f32" --repetitions 5
+    done
+  done
+  step "sox's chain on pink and white noise, on CPU $cpu ($pass of 3)"
+  for signal in pink white; do
+    python3 bench/table.py sox $signal "$data/$signal.f32" 5 "${pin[@]}" >>"$raw/sox.jsonl"
+  done
+done
+pin=()
+
 for flavour in linux win32; do
   step "bench_modules, $flavour"
   at=""
   [ "$flavour" = win32 ] && at="Z:"
-  for w in equalizer chain biquads; do
-    modules "$flavour" "$w" "$at$PWD/$data/pink.f32" --repetitions 15
-  done
   for bits in 16 24; do
     for run in "0.5 fwd" "0.5 rev" "0.625 fwd"; do
       # shellcheck disable=SC2086

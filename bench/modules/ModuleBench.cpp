@@ -1,12 +1,14 @@
 // Self-timed benchmark of the modules through their exports, built natively and for the DLLs
 // under wine (where Google Benchmark is not built). One workload per run; prints one JSON line.
 //
-//   bench_modules equalizer|chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]
+//   bench_modules equalizer SIGNAL.f32 [--instances N] [--frames N] [--repetitions R]
+//   bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]
 //   bench_modules player FILE.wav PITCH fwd|rev [--frames N] [--repetitions R]
 //   bench_modules sndfile FILE.wav [...]      (native builds only)
 //   bench_modules sizes                       (memory per instance, in this build's layout)
 //
-// Each repetition is one pass over the signal or file; the figure is the median pass. Under
+// Each repetition is one pass over the signal or file; the figure is the median pass, and every
+// pass's time is listed beside it (round_seconds, in order of size). Under
 // callgrind, `--toggle-collect='*measuredPass*'` counts the passes' instructions only.
 #include "bench/modules/InstanceSizes.h"
 #include "bench/modules/Workloads.h"
@@ -30,12 +32,14 @@ struct Options {
     std::vector<std::string> words;
     int64_t frameLimit = 0;
     int32_t repetitions = 9;
+    int32_t instances = 1;
 };
 
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: bench_modules equalizer|chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]\n"
+                 "usage: bench_modules equalizer SIGNAL.f32 [--instances N] [--frames N] [--repetitions R]\n"
+                 "       bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]\n"
                  "       bench_modules player FILE.wav PITCH fwd|rev [--frames N] [--repetitions R]\n"
                  "       bench_modules sndfile FILE.wav [--frames N] [--repetitions R]\n"
                  "       bench_modules sizes\n");
@@ -58,14 +62,16 @@ bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if ((word == "--frames" || word == "--repetitions") && i + 1 < argc) {
+        if ((word == "--frames" || word == "--repetitions" || word == "--instances") && i + 1 < argc) {
             const long long value = std::atoll(argv[++i]);
             if (value <= 0)
                 return false;
             if (word == "--frames")
                 options.frameLimit = value;
-            else
+            else if (word == "--repetitions")
                 options.repetitions = static_cast<int32_t>(value);
+            else
+                options.instances = static_cast<int32_t>(value);
         } else {
             options.words.push_back(word);
         }
@@ -78,7 +84,7 @@ bench::Workload makeWorkload(const Options& o)
     const std::vector<std::string>& w = o.words;
     const std::string& name = w[0];
     if ((name == "equalizer" || name == "chain" || name == "biquads") && w.size() == 2)
-        return name == "equalizer" ? bench::equalizerWorkload(MODULE_DIR, w[1], o.frameLimit)
+        return name == "equalizer" ? bench::equalizerWorkload(MODULE_DIR, w[1], o.frameLimit, o.instances)
              : name == "chain"     ? bench::chainWorkload(w[1], o.frameLimit)
                                    : bench::biquadsWorkload(w[1], o.frameLimit);
     if (name == "player" && w.size() == 4 && (w[3] == "fwd" || w[3] == "rev"))
@@ -130,10 +136,14 @@ int main(int argc, char** argv)
     std::string arguments;
     for (size_t i = 1; i < options.words.size(); ++i)
         arguments += (i > 1 ? " " : "") + options.words[i];
-    std::printf("{\"workload\": \"%s\", \"flavour\": \"%s\", \"arguments\": \"%s\", \"repetitions\": %d, "
-                "\"frames_per_pass\": %lld, \"median_seconds\": %.6g, \"best_seconds\": %.6g, "
-                "\"mframes_per_s\": %.4g}\n",
-                options.words[0].c_str(), flavour, jsonText(arguments).c_str(), options.repetitions,
-                static_cast<long long>(frames), median, seconds.front(), median > 0 ? frames / median / 1e6 : 0.0);
+    std::string rounds;
+    for (double s : seconds)
+        rounds += (rounds.empty() ? "" : ", ") + std::to_string(s);
+    std::printf("{\"workload\": \"%s\", \"flavour\": \"%s\", \"arguments\": \"%s\", \"instances\": %d, "
+                "\"repetitions\": %d, \"frames_per_pass\": %lld, \"median_seconds\": %.6g, \"best_seconds\": %.6g, "
+                "\"round_seconds\": [%s], \"mframes_per_s\": %.4g}\n",
+                options.words[0].c_str(), flavour, jsonText(arguments).c_str(), options.instances, options.repetitions,
+                static_cast<long long>(frames), median, seconds.front(), rounds.c_str(),
+                median > 0 ? frames / median / 1e6 : 0.0);
     return 0;
 }

@@ -74,7 +74,8 @@ std::shared_ptr<modhost::Instance> opened(const modhost::ModuleLibrary& library,
 
 }  // namespace
 
-Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit)
+Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit,
+                           int32_t instances)
 {
     Workload work;
     const auto signal = readSignal(signalFile, frameLimit, work.error);
@@ -84,17 +85,22 @@ Workload equalizerWorkload(const std::string& moduleDir, const std::string& sign
     modhost::InstanceOptions options;
     options.sampleRate = rate;
     options.blockSize = block;
-    std::shared_ptr<modhost::Instance> eq = opened(*bandstack, options, work.error);
-    if (!eq)
-        return work;
-    benchbands::setBandPins(*eq, block);
-    work.pass = [eq, signal] {
-        float* const in = eq->buffer(0);
+    auto equalizers = std::make_shared<std::vector<std::shared_ptr<modhost::Instance>>>();
+    for (int32_t i = 0; i < instances; ++i) {
+        std::shared_ptr<modhost::Instance> eq = opened(*bandstack, options, work.error);
+        if (!eq)
+            return work;
+        benchbands::setBandPins(*eq, block);
+        equalizers->push_back(std::move(eq));
+    }
+    work.pass = [equalizers, signal] {
         for (size_t at = 0; at < signal->size(); at += block) {
-            std::copy(signal->begin() + at, signal->begin() + at + block, in);
-            eq->process(0, block);
+            for (const auto& eq : *equalizers) {
+                std::copy(signal->begin() + at, signal->begin() + at + block, eq->buffer(0));
+                eq->process(0, block);
+            }
         }
-        return static_cast<int64_t>(signal->size());
+        return static_cast<int64_t>(signal->size() * equalizers->size());
     };
     return work;
 }

@@ -14,9 +14,11 @@ struct Workload {
     std::string error;              // set when the workload could not be made
 };
 
-// The equalizer through its exports, 256-sample blocks, all five bands active, on raw float
-// samples from `signalFile`; at most `frameLimit` samples per pass (0: the whole signal).
-Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit);
+// `instances` equalizers through their exports, 256-sample blocks in turn (each instance its block,
+// then the next block), all five bands active, on raw float samples from `signalFile`; at most
+// `frameLimit` samples per pass (0: the whole signal). Counts the samples of all instances.
+Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit,
+                           int32_t instances);
 
 // The equalizer's SSE2 kernel called directly, and the least a loop of five biquads does.
 Workload chainWorkload(const std::string& signalFile, int64_t frameLimit);
