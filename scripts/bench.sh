@@ -20,6 +20,12 @@ cmake --preset win32 -B "$win32" -DMODULES_BUILD_TESTS=OFF >"$raw/build-win32.lo
 cmake --build "$win32" -j "$jobs" --target bench_modules modhost >>"$raw/build-win32.log" 2>&1
 export WINEPREFIX="$PWD/$win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot -i </dev/null >/dev/null 2>&1
+# One wine server for the whole run, and wine's own services started by a first process here, on
+# no core in particular: otherwise the first measured wine process after a pause starts them, and
+# they compete with it for its core.
+wineserver -p
+trap 'wineserver -k' EXIT
+wine "$win32/bin/bench_modules.exe" sizes >/dev/null
 
 step "signals: pink and white noise, 60 s stereo files at 16 and 24 bits, a 1 GiB file"
 for signal in pink white; do
