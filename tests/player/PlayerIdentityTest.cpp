@@ -28,35 +28,35 @@ bool sameBits(float a, float b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-WaveSpec noiseWave(int32_t frames, int32_t channels, int32_t bits, int32_t sampleRate, uint32_t seed)
+WaveContent noiseWave(int32_t frames, int32_t channels, int32_t bits, int32_t sampleRate, uint32_t seed)
 {
-    WaveSpec spec;
-    spec.channels = channels;
-    spec.bits = bits;
-    spec.sampleRate = sampleRate;
+    WaveContent wave;
+    wave.channels = channels;
+    wave.bits = bits;
+    wave.sampleRate = sampleRate;
     std::mt19937 random(seed);
     const int32_t limit = bits == 24 ? 1 << 23 : 1 << 15;
     std::uniform_int_distribution<int32_t> sample(-limit, limit - 1);
     for (int32_t n = 0; n < frames; ++n) {
-        spec.left.push_back(sample(random));
+        wave.left.push_back(sample(random));
         if (channels == 2)
-            spec.right.push_back(sample(random));
+            wave.right.push_back(sample(random));
     }
-    return spec;
+    return wave;
 }
 
-WaveSpec withLoop(WaveSpec spec, int32_t start, int32_t end)
+WaveContent withLoop(WaveContent wave, int32_t start, int32_t end)
 {
-    spec.withLoop = true;
-    spec.loopStart = start;
-    spec.loopEnd = end;
-    return spec;
+    wave.withLoop = true;
+    wave.loopStart = start;
+    wave.loopEnd = end;
+    return wave;
 }
 
-WaveSpec claimingMore(WaveSpec spec, int32_t extra)
+WaveContent claimingMore(WaveContent wave, int32_t extra)
 {
-    spec.claimedExtraFrames = extra;
-    return spec;
+    wave.claimedExtraFrames = extra;
+    return wave;
 }
 
 // The files a session switches between: rates, widths and channel counts, stored loops inside,
@@ -324,13 +324,13 @@ class Overlaid : public ::testing::TestWithParam<Overlay> {};
 // input, so that the module's own output there looks like the host's held input.
 constexpr int32_t plateau = 16384;
 
-WaveSpec plateauWave()
+WaveContent plateauWave()
 {
-    WaveSpec spec = noiseWave(40000, 2, 16, 44100, 7);
+    WaveContent wave = noiseWave(40000, 2, 16, 44100, 7);
     for (int32_t n = 0; n < 40000; ++n)
         if (n / 2000 % 2 == 0)
-            spec.left[n] = spec.right[n] = plateau;
-    return spec;
+            wave.left[n] = wave.right[n] = plateau;
+    return wave;
 }
 
 TEST_P(Overlaid, OutputsLaidOverInputsMatchTheSteps)

@@ -19,24 +19,24 @@ struct Channels {
 };
 
 // Noise that reaches both ends of the 16-bit range, different on each channel.
-WaveSpec noiseWave(int32_t frames, int32_t bits, int32_t channels)
+WaveContent noiseWave(int32_t frames, int32_t bits, int32_t channels)
 {
-    WaveSpec spec;
-    spec.bits = bits;
-    spec.channels = channels;
+    WaveContent wave;
+    wave.bits = bits;
+    wave.channels = channels;
     uint32_t state = 12345;
     const int32_t shift = bits == 24 ? 8 : 16;
     for (int32_t n = 0; n < frames; ++n) {
         state = state * 1664525u + 1013904223u;
-        spec.left.push_back(static_cast<int32_t>(state) >> shift);
+        wave.left.push_back(static_cast<int32_t>(state) >> shift);
         state = state * 1664525u + 1013904223u;
         if (channels == 2)
-            spec.right.push_back(static_cast<int32_t>(state) >> shift);
+            wave.right.push_back(static_cast<int32_t>(state) >> shift);
     }
-    return spec;
+    return wave;
 }
 
-Channels referenceSamples(const std::string& path, const WaveSpec& spec)
+Channels referenceSamples(const std::string& path, const WaveContent& wave)
 {
     Channels c;
 #if PLAYER_WITH_SNDFILE
@@ -49,15 +49,15 @@ Channels referenceSamples(const std::string& path, const WaveSpec& spec)
     std::vector<int> frames(static_cast<size_t>(info.frames * info.channels));
     sf_readf_int(file, frames.data(), info.frames);
     sf_close(file);
-    const int32_t shift = spec.bits == 24 ? 8 : 16;  // libsndfile left-justifies to 32 bits
+    const int32_t shift = wave.bits == 24 ? 8 : 16;  // libsndfile left-justifies to 32 bits
     for (sf_count_t n = 0; n < info.frames; ++n) {
         c.left.push_back(frames[static_cast<size_t>(n * info.channels)] >> shift);
         c.right.push_back(frames[static_cast<size_t>(n * info.channels + info.channels - 1)] >> shift);
     }
 #else
     (void)path;
-    c.left = spec.left;
-    c.right = spec.channels == 2 ? spec.right : spec.left;
+    c.left = wave.left;
+    c.right = wave.channels == 2 ? wave.right : wave.left;
 #endif
     return c;
 }
@@ -83,9 +83,9 @@ TEST(Render, RecordedSpeedMatchesTheFileSampleForSample)
     };
     const int32_t frames = 50000;
     for (const Format& format : formats) {
-        const WaveSpec spec = noiseWave(frames, format.bits, format.channels);
-        TempWave file(spec);
-        const Channels reference = referenceSamples(file.path(), spec);
+        const WaveContent wave = noiseWave(frames, format.bits, format.channels);
+        TempWave file(wave);
+        const Channels reference = referenceSamples(file.path(), wave);
         ASSERT_EQ(reference.left.size(), static_cast<size_t>(frames));
         for (const Play& play : plays) {
             Player player(tapedeckLibrary(), play.repeat);

@@ -239,11 +239,11 @@ TEST(Repeat, WrapsOverTheRangeOrTheFileLoop)
         {"forward over the loop", 0, true, 2000, 4000},
         {"reverse over the loop", 1, true, 2000, 4000},
     };
-    WaveSpec spec = rampWave(frames);
-    spec.withLoop = true;
-    spec.loopStart = 2000;
-    spec.loopEnd = 4000;
-    TempWave file(spec);
+    WaveContent wave = rampWave(frames);
+    wave.withLoop = true;
+    wave.loopStart = 2000;
+    wave.loopEnd = 4000;
+    TempWave file(wave);
     for (const Case& c : cases) {
         Player player(tapedeckLibrary(), true);
         player.set(directionPin, c.direction);
@@ -272,11 +272,11 @@ TEST(Repeat, WrapsOverTheRangeOrTheFileLoop)
 
 TEST(Repeat, SeamGainIsThreeQuartersAtTheWrapAndRecoversOverThousandFrames)
 {
-    WaveSpec spec = rampWave(6000, 10000);
-    spec.withLoop = true;
-    spec.loopStart = 2000;
-    spec.loopEnd = 5000;
-    TempWave file(spec);
+    WaveContent wave = rampWave(6000, 10000);
+    wave.withLoop = true;
+    wave.loopStart = 2000;
+    wave.loopEnd = 5000;
+    TempWave file(wave);
     Player player(tapedeckLibrary(), true);
     player.set(useFileLoopPin, 1);
     player.load(file.path());

@@ -17,11 +17,11 @@ namespace playertest {
 namespace {
 
 // A stereo 16-bit file in memory; returns its name.
-std::string memoryWave(const WaveSpec& spec)
+std::string memoryWave(const WaveContent& wave)
 {
     static int counter = 0;
     const std::string name = "memory-" + std::to_string(++counter) + ".wav";
-    memoryfiles::add(name, waveBytes(spec));
+    memoryfiles::add(name, waveBytes(wave));
     return name;
 }
 
@@ -124,11 +124,11 @@ TEST(Window, BackwardFetchAtAFractionReadsFromFrameZero)
 
 TEST(Window, PositionsOutsideTheFileAreSilentWithoutReading)
 {
-    WaveSpec spec = rampWave(2000, 100);
-    spec.withLoop = true;
-    spec.loopStart = 0;
-    spec.loopEnd = 2500;  // beyond the data
-    const std::string name = memoryWave(spec);
+    WaveContent wave = rampWave(2000, 100);
+    wave.withLoop = true;
+    wave.loopStart = 0;
+    wave.loopEnd = 2500;  // beyond the data
+    const std::string name = memoryWave(wave);
     Player player(coreLibrary(), true);
     player.set(useFileLoopPin, 1);
     player.load(name);
@@ -150,9 +150,9 @@ TEST(Window, PositionsOutsideTheFileAreSilentWithoutReading)
 
 TEST(Window, AFileShorterThanItsHeaderEndsWhereItsDataEnds)
 {
-    WaveSpec spec = rampWave(3000);
-    spec.claimedExtraFrames = 500;
-    const std::string name = memoryWave(spec);
+    WaveContent wave = rampWave(3000);
+    wave.claimedExtraFrames = 500;
+    const std::string name = memoryWave(wave);
     Player player(coreLibrary());
     player.load(name);
     memoryfiles::log().clear();
@@ -189,10 +189,10 @@ TEST(Window, AnEarlierFileNeverShowsThrough)
 TEST(Window, PastTheLastFrameComesSilence)
 {
     const std::string first = memoryWave(rampWave(3000, 20000));
-    WaveSpec spec = rampWave(10, 100, 22050);
-    spec.withLoop = true;
-    spec.loopEnd = 20;
-    const std::string second = memoryWave(spec);
+    WaveContent wave = rampWave(10, 100, 22050);
+    wave.withLoop = true;
+    wave.loopEnd = 20;
+    const std::string second = memoryWave(wave);
     Player player(coreLibrary(), true);
     player.set(useFileLoopPin, 1);
     player.load(first);

@@ -7,39 +7,39 @@
 
 namespace playertest {
 
-std::vector<uint8_t> waveBytes(const WaveSpec& spec)
+std::vector<uint8_t> waveBytes(const WaveContent& wave)
 {
     using namespace modhost::wavebytes;
-    const Format format{formatPcm, static_cast<uint16_t>(spec.channels), static_cast<uint32_t>(spec.sampleRate),
-                        static_cast<uint16_t>(spec.bits)};
+    const Format format{formatPcm, static_cast<uint16_t>(wave.channels), static_cast<uint32_t>(wave.sampleRate),
+                        static_cast<uint16_t>(wave.bits)};
     Bytes samples;
-    for (size_t n = 0; n < spec.left.size(); ++n) {
-        put(samples, static_cast<uint32_t>(spec.left[n]), spec.bits / 8);
-        if (spec.channels == 2)
-            put(samples, static_cast<uint32_t>(spec.right[n]), spec.bits / 8);
+    for (size_t n = 0; n < wave.left.size(); ++n) {
+        put(samples, static_cast<uint32_t>(wave.left[n]), wave.bits / 8);
+        if (wave.channels == 2)
+            put(samples, static_cast<uint32_t>(wave.right[n]), wave.bits / 8);
     }
     const uint32_t claimed =
-        static_cast<uint32_t>(samples.size()) + static_cast<uint32_t>(spec.claimedExtraFrames) * alignOf(format);
+        static_cast<uint32_t>(samples.size()) + static_cast<uint32_t>(wave.claimedExtraFrames) * alignOf(format);
     return riff({fmt(format), chunkDeclaring("data", claimed, samples),
-                 spec.withLoop ? chunk("smpl", samplerBody(1, spec.loopStart, spec.loopEnd)) : Bytes{}});
+                 wave.withLoop ? chunk("smpl", samplerBody(1, wave.loopStart, wave.loopEnd)) : Bytes{}});
 }
 
-WaveSpec rampWave(int32_t frames, int32_t offset, int32_t sampleRate)
+WaveContent rampWave(int32_t frames, int32_t offset, int32_t sampleRate)
 {
-    WaveSpec spec;
-    spec.sampleRate = sampleRate;
+    WaveContent wave;
+    wave.sampleRate = sampleRate;
     for (int32_t n = 0; n < frames; ++n) {
-        spec.left.push_back(n + offset);
-        spec.right.push_back(-(n + offset));
+        wave.left.push_back(n + offset);
+        wave.right.push_back(-(n + offset));
     }
-    return spec;
+    return wave;
 }
 
-TempWave::TempWave(const WaveSpec& spec)
+TempWave::TempWave(const WaveContent& wave)
 {
     static int counter = 0;
     name = "player-fixture-" + std::to_string(++counter) + ".wav";
-    const std::vector<uint8_t> bytes = waveBytes(spec);
+    const std::vector<uint8_t> bytes = waveBytes(wave);
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (file) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);

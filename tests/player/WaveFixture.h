@@ -8,7 +8,7 @@
 
 namespace playertest {
 
-struct WaveSpec {
+struct WaveContent {
     int32_t channels = 2;
     int32_t bits = 16;  // 16 or 24
     int32_t sampleRate = 44100;
@@ -22,16 +22,16 @@ struct WaveSpec {
 
 // The file: RIFF header, a 16-byte fmt chunk, the data chunk, then the optional smpl chunk. The
 // first frame starts at byte 44.
-std::vector<uint8_t> waveBytes(const WaveSpec& spec);
+std::vector<uint8_t> waveBytes(const WaveContent& wave);
 constexpr int64_t dataStart = 44;
 
 // A ramp: frame n holds n + offset on the left and -(n + offset) on the right.
-WaveSpec rampWave(int32_t frames, int32_t offset = 0, int32_t sampleRate = 44100);
+WaveContent rampWave(int32_t frames, int32_t offset = 0, int32_t sampleRate = 44100);
 
 // A file in the working folder, removed again with the object.
 class TempWave {
 public:
-    explicit TempWave(const WaveSpec& spec);
+    explicit TempWave(const WaveContent& wave);
     ~TempWave();
     TempWave(const TempWave&) = delete;
     TempWave& operator=(const TempWave&) = delete;
