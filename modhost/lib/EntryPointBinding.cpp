@@ -54,4 +54,14 @@ void EntryPointBinding::process(int32_t offset, int32_t count)
         typed()->process(typed(), offset, count);
 }
 
+void EntryPointBinding::runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell, const Run& run)
+{
+    // The module queues each change by its time and splits the block there itself.
+    if (count <= 0)
+        return;
+    for (const PinChange& change : changes)
+        tell(change, change.offset);
+    run(0, count);
+}
+
 }  // namespace modhost

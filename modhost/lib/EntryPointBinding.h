@@ -15,7 +15,7 @@ public:
     void sendEvent(host::ModuleEvent& event) override;
     void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
     void process(int32_t offset, int32_t count) override;
-    bool hostSplitsBlocks() const override { return false; }
+    void runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell, const Run& run) override;
 
 private:
     int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;

@@ -67,6 +67,23 @@ void FactoryExportBinding::process(int32_t offset, int32_t count)
     processEntry(typed()->object, offset, count);
 }
 
+void FactoryExportBinding::runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell,
+                                    const Run& run)
+{
+    // The module applies a change the moment it is told: the block is split at every change.
+    int32_t done = 0;
+    size_t  next = 0;
+    while (done < count) {
+        while (next < changes.size() && changes[next].offset <= done) {
+            const PinChange& change = changes[next++];
+            tell(change, change.offset - done);
+        }
+        const int32_t end = next < changes.size() ? changes[next].offset : count;
+        run(done, end);
+        done = end;
+    }
+}
+
 void FactoryExportBinding::processRoutineChanged()
 {
     if (moduleRecord)

@@ -16,7 +16,7 @@ public:
     void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
     void process(int32_t offset, int32_t count) override;
     void processRoutineChanged() override;
-    bool hostSplitsBlocks() const override { return true; }
+    void runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell, const Run& run) override;
 
 private:
     int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;

@@ -181,24 +181,18 @@ void Instance::process(int32_t offset, int32_t count)
 
 void Instance::runBlock(const std::vector<PinChange>& changes, int32_t count, const HoldOutputs& hold)
 {
-    const bool split = binding->hostSplitsBlocks();
-    int32_t done = 0;
-    size_t next = 0;
-    while (done < count) {
-        // Due now: where the host splits, the changes at this sample; else every change of the
-        // block, each stamped with its own sample.
-        while (next < changes.size() && (!split || changes[next].offset <= done)) {
-            const PinChange& change = changes[next++];
+    binding->runBlock(
+        changes, count,
+        [&](const PinChange& change, int32_t ahead) {
             wake();
-            tell(change, clock + static_cast<uint32_t>(change.offset - done));
-        }
-        const int32_t end = next < changes.size() ? changes[next].offset : count;
-        if (asleep())
-            hold(done, end);
-        else
-            process(done, end - done);
-        done = end;
-    }
+            tell(change, clock + static_cast<uint32_t>(ahead));
+        },
+        [&](int32_t from, int32_t to) {
+            if (asleep())
+                hold(from, to);
+            else
+                process(from, to - from);
+        });
 }
 
 void Instance::tell(const PinChange& change, uint32_t time)

@@ -7,6 +7,7 @@
 #include "host/PinDescription.h"
 #include "modhost/lib/ModuleBinding.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/lib/PinChange.h"
 #include "modhost/lib/PinInfo.h"
 
 #include <cstdint>
@@ -31,15 +32,6 @@ struct InstanceOptions {
     bool     withCallback = true;  // false: the module is made with a null host callback
     int32_t  pinCountAnswer = -1;  // the answer to getPinCount; -1: the number of pins the module describes
     uint32_t startClock = 0;       // the host's sample clock when the instance is made
-};
-
-// A change the host tells a module of, at a sample of the block it runs.
-struct PinChange {
-    int32_t offset;
-    int32_t pin;
-    int32_t status;
-    bool    isChoice;
-    int16_t choice;  // the new index of a choice pin
 };
 
 class Instance {
@@ -84,9 +76,9 @@ public:
     // Calls the module's process entry for `count` samples of the pin buffers from `offset`, then
     // advances the host's clock of this instance by `count`.
     void process(int32_t offset, int32_t count);
-    // Runs a block of `count` samples with its pin changes (in sample order): each change told at
-    // its sample, which wakes the module, and every stretch processed, or while the module sleeps
-    // handed to `hold` as [from, to).
+    // Runs a block of `count` samples with its pin changes (in sample order), split as the binding
+    // splits it: each change told as of its sample, which wakes the module, and every stretch
+    // processed, or while the module sleeps handed to `hold` as [from, to).
     using HoldOutputs = std::function<void(int32_t from, int32_t to)>;
     void runBlock(const std::vector<PinChange>& changes, int32_t count, const HoldOutputs& hold);
 

@@ -1,5 +1,5 @@
 // The host's side of one module generation: how an instance is made, how its dispatcher, event and
-// process entries are called, and whether the host or the module splits a block at pin changes.
+// process entries are called, and where a block is split at its pin changes.
 // An Instance holds one binding; the renderer and the validator never ask which generation it is.
 #pragma once
 
@@ -8,10 +8,13 @@
 #include "host/ModuleProperties.h"
 #include "host/PinDescription.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/lib/PinChange.h"
 #include "modhost/lib/PinInfo.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace modhost {
 
@@ -51,9 +54,12 @@ public:
     // The module announced a new process routine (HostOpcode::processRoutineChanged).
     virtual void processRoutineChanged() {}
 
-    // True when the module applies a change the moment it is told, so that the host splits a block
-    // at every change; false when the module queues changes by their time and splits it itself.
-    virtual bool hostSplitsBlocks() const = 0;
+    // Runs a block of `count` samples with its pin changes (in sample order): `tell` hands the
+    // module a change that takes effect `ahead` samples after the instance's clock, and `run`
+    // covers the block's samples [from, to), advancing that clock.
+    using Tell = std::function<void(const PinChange& change, int32_t ahead)>;
+    using Run = std::function<void(int32_t from, int32_t to)>;
+    virtual void runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell, const Run& run) = 0;
 
 protected:
     // The generation's numbers for what every host asks.
