@@ -6,8 +6,10 @@
 For each plug-in, lv2info's account (name, class, features, extension data, every port's types,
 symbol, name, group, designation, range, default, properties and scale points) and, for what
 lv2info leaves out (units, and the range and default of CV ports), the plug-in's own Turtle as
-sordi reads it, are put in one order and compared with expected/NAME.txt. The LV2 path must lead
-to the bundles in BUNDLE_FOLDER. Prints "N passed, M failed".
+sordi reads it, are put in one order and compared with expected/NAME.txt, beside the version its
+manifest gives, which must be one that hosts show as a release: minor version above 0 and even,
+micro version even. The LV2 path must lead to the bundles in BUNDLE_FOLDER. Prints "N passed, M
+failed".
 """
 import difflib
 import os
@@ -50,8 +52,8 @@ def lv2info(uri):
     return plugin, ports
 
 
-def turtle_facts(path):
-    """Per port symbol, from sordi's triples: its unit, minimum, maximum and default."""
+def turtle_nodes(path):
+    """Per subject, from sordi's triples, its predicates and their objects."""
     triples = subprocess.run(["sordi", "-o", "ntriples", path], check=True, capture_output=True, text=True).stdout
     nodes = {}
     pattern = re.compile(r'^(\S+) <([^>]*)> (?:<([^>]*)>|"((?:[^"\\]|\\.)*)"(?:\^\^<[^>]*>)?|(_:\S+)) \.$')
@@ -60,8 +62,13 @@ def turtle_facts(path):
         if match:
             subject, predicate, uri, literal, blank = match.groups()
             nodes.setdefault(subject, {})[predicate] = uri or literal or blank
+    return nodes
+
+
+def turtle_facts(path):
+    """Per port symbol, from the plug-in's Turtle: its unit, minimum, maximum and default."""
     facts = {}
-    for properties in nodes.values():
+    for properties in turtle_nodes(path).values():
         symbol = properties.get(LV2 + "symbol")
         if symbol and LV2 + "index" in properties:
             facts[symbol] = {name: properties[LV2 + name] for name in ("minimum", "maximum", "default")
@@ -71,14 +78,27 @@ def turtle_facts(path):
     return facts
 
 
+def version(uri, manifest):
+    """The plug-in's LV2 version in its manifest, minor and micro, and what keeps hosts from showing
+    it as a release (none when they do)."""
+    properties = turtle_nodes(manifest).get(f"<{uri}>", {})
+    minor, micro = (int(properties.get(LV2 + key, "-1")) for key in ("minorVersion", "microVersion"))
+    faults = []
+    if minor <= 0 or minor % 2:
+        faults.append(f"minor version {minor}: hosts take 0 as experimental and an odd one as in development")
+    if micro < 0 or micro % 2:
+        faults.append(f"micro version {micro}: hosts take an odd one as in development")
+    return f"{minor}.{micro}", faults
+
+
 def number(text):
     return f"{float(text):g}"
 
 
-def describe(uri, ttl):
+def describe(uri, ttl, release):
     plugin, ports = lv2info(uri)
     facts = turtle_facts(ttl)
-    lines = [f"plugin {uri}"]
+    lines = [f"plugin {uri}", f"  Version: {release}"]
     for key in sorted(k for k in plugin if k not in LEFT_OUT):
         lines.append(f"  {key}: {', '.join(sorted(short(v) for v in plugin[key]))}")
     for port in ports:
@@ -110,10 +130,17 @@ def main():
     bundles, expected_folder = sys.argv[1], sys.argv[2]
     passed = failed = 0
     for name, uri in PLUGINS:
-        actual = describe(uri, os.path.join(bundles, f"{name}.lv2", f"{name}.ttl"))
+        bundle = os.path.join(bundles, f"{name}.lv2")
+        release, faults = version(uri, os.path.join(bundle, "manifest.ttl"))
+        actual = describe(uri, os.path.join(bundle, f"{name}.ttl"), release)
         with open(os.path.join(expected_folder, f"{name}.txt")) as f:
             expected = f.read()
-        if actual == expected:
+        if faults:
+            print(f"{name}.lv2: a version that hosts do not show as a release:")
+            for fault in faults:
+                print(f"  {fault}")
+            failed += 1
+        elif actual == expected:
             print(f"{name}.lv2: described as designed")
             passed += 1
         else:
