@@ -5,6 +5,8 @@
 #pragma once
 
 #include "host/HostCallback.h"
+#include "host/ModuleEvent.h"
+#include "host/ModuleProperties.h"
 #include "platform/Abi.h"
 
 #include <cstddef>
