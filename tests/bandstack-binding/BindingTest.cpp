@@ -1,6 +1,7 @@
 // The entry-point binding as the host meets it: the record main hands over, the dispatcher table,
 // the event queue and the splitting of blocks at event times, and the plugs. Everything goes
 // through the probe module's real main, dispatcher and process entries.
+#include "EntryOpcodes.h"
 #include "ProbeProtocol.h"
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
@@ -24,10 +25,7 @@ using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
 using modhost::ModuleLibrary;
 
-constexpr int32_t opcode(DispatcherOpcode o)
-{
-    return static_cast<int32_t>(o);
-}
+using entrytest::opcode;
 
 constexpr int32_t opcode(HostOpcode o)
 {
@@ -210,8 +208,7 @@ TEST_F(Binding, DispatcherAnswersItsTableAndZeroBeyond)
     EXPECT_EQ(state(*instance).sampleRate, 48000.0f);
     EXPECT_EQ(state(*instance).blockSize, 256);
 
-    const int32_t outside[] = {10, 11, 22, 1000, -1, INT32_MIN};
-    for (int32_t unknown : outside) {
+    for (int32_t unknown : entrytest::outsideTable) {
         const probe::State before = state(*instance);
         EXPECT_EQ(instance->dispatch(unknown, 1, 2, &description, 3.0f), 0) << unknown;
         const probe::State after = state(*instance);

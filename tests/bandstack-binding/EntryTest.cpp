@@ -1,5 +1,6 @@
 // The bandstack library as the host meets it: its one export, the record it hands over, and
 // instances made, driven and closed through the host library.
+#include "EntryOpcodes.h"
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -19,10 +20,7 @@ using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
 using modhost::ModuleLibrary;
 
-constexpr int32_t opcode(DispatcherOpcode o)
-{
-    return static_cast<int32_t>(o);
-}
+using entrytest::opcode;
 
 constexpr int32_t outputPin = 16;
 
@@ -96,7 +94,8 @@ TEST_F(BandstackEntry, DescribesSeventeenPins)
     host::PinDescription description{};
     EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), 17, 0, &description), 0);
     EXPECT_EQ(instance->dispatch(opcode(DispatcherOpcode::getPinProperties), -1, 0, &description), 0);
-    EXPECT_EQ(instance->dispatch(10), 0);
+    for (int32_t unknown : entrytest::outsideTable)
+        EXPECT_EQ(instance->dispatch(unknown), 0) << unknown;
 }
 
 // Each instance reports its output's status at the time of its own pin update, after the other
