@@ -1,6 +1,7 @@
 // The entry-point binding as the host meets it: the record main hands over, the dispatcher table,
 // the event queue and the splitting of blocks at event times, and the plugs. Everything goes
 // through the probe module's real main, dispatcher and process entries.
+#include "EntryLibraryTest.h"
 #include "EntryOpcodes.h"
 #include "ProbeProtocol.h"
 #include "host/EntryPointAbi.h"
@@ -23,7 +24,6 @@ using host::entry::DispatcherOpcode;
 using host::entry::ModuleRecord;
 using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
-using modhost::ModuleLibrary;
 
 using entrytest::opcode;
 
@@ -44,27 +44,10 @@ host::ModuleEvent pinUpdate(uint32_t time, uintptr_t pin, int32_t status, int32_
     return host::ModuleEvent{static_cast<int32_t>(time), host::eventPinStatus, status, value, pin};
 }
 
-class Binding : public ::testing::Test {
+constexpr char probeName[] = "bandstack_probe";
+
+class Binding : public entrytest::EntryLibraryTest<probeName> {
 protected:
-    static void SetUpTestSuite()
-    {
-        library = new ModuleLibrary;
-        library->load(modhost::moduleLibraryPath("bandstack_probe", MODULE_DIR));
-    }
-    static void TearDownTestSuite() { delete library; }
-
-    // An opened instance whose host clock starts at `startClock`, with the request log cleared.
-    static std::unique_ptr<ProbedInstance> opened(uint32_t startClock, InstanceOptions options = {})
-    {
-        options.startClock = startClock;
-        auto instance = ProbedInstance::create(*library, options);
-        if (!instance)
-            return nullptr;
-        instance->open();
-        instance->clearRequests();
-        return instance;
-    }
-
     static probe::State state(ProbedInstance& instance)
     {
         probe::State s;
@@ -122,14 +105,9 @@ protected:
                 found.push_back(r);
         return found;
     }
-
-    static inline ModuleLibrary* library = nullptr;
 };
 
-int32_t MODULE_CDECL silentHost(void*, int32_t, int32_t, int32_t, void*, float)
-{
-    return 0;
-}
+using entrytest::silentHost;
 
 TEST_F(Binding, MainHandsOverAFreshRecord)
 {

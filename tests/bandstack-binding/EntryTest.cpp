@@ -1,5 +1,6 @@
 // The bandstack library as the host meets it: its one export, the record it hands over, and
 // instances made, driven and closed through the host library.
+#include "EntryLibraryTest.h"
 #include "EntryOpcodes.h"
 #include "host/EntryPointAbi.h"
 #include "host/ModuleEvent.h"
@@ -18,39 +19,16 @@ using host::entry::DispatcherOpcode;
 using host::entry::ModuleRecord;
 using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
-using modhost::ModuleLibrary;
 
 using entrytest::opcode;
 
 constexpr int32_t outputPin = 16;
 
-class BandstackEntry : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        library = new ModuleLibrary;
-        library->load(modhost::moduleLibraryPath("bandstack", MODULE_DIR));
-    }
-    static void TearDownTestSuite() { delete library; }
+constexpr char bandstackName[] = "bandstack";
+using BandstackEntry = entrytest::EntryLibraryTest<bandstackName>;
+using entrytest::silentHost;
 
-    static std::unique_ptr<ProbedInstance> opened(uint32_t startClock)
-    {
-        InstanceOptions options;
-        options.blockSize = 64;
-        options.startClock = startClock;
-        auto instance = ProbedInstance::create(*library, options);
-        if (instance)
-            instance->open();
-        return instance;
-    }
-
-    static inline ModuleLibrary* library = nullptr;
-};
-
-int32_t MODULE_CDECL silentHost(void*, int32_t, int32_t, int32_t, void*, float)
-{
-    return 0;
-}
+const InstanceOptions smallBlocks{44100.0f, 64};
 
 TEST_F(BandstackEntry, IsAnEntryPointLibrary)
 {
@@ -102,8 +80,8 @@ TEST_F(BandstackEntry, DescribesSeventeenPins)
 // one is gone.
 TEST_F(BandstackEntry, TwoInstancesRunIndependently)
 {
-    auto first = opened(1000);
-    auto second = opened(50000);
+    auto first = opened(1000, smallBlocks);
+    auto second = opened(50000, smallBlocks);
     ASSERT_TRUE(first && second);
     EXPECT_NE(static_cast<ModuleRecord*>(first->moduleRecord())->object,
               static_cast<ModuleRecord*>(second->moduleRecord())->object);
