@@ -95,34 +95,30 @@ void emptyBlocks(CheckContext& context)
     v.report(name, faults);
 }
 
-void rateZero(CheckContext& context)
+// Settings no host should make, each played on as usual.
+void unusualSettings(CheckContext& context)
 {
-    Validation& v = context.validation;
-    const std::string name = "host faults: sample rate 0";
-    Faults faults;
-    InstanceOptions options = hostOptions();
-    options.sampleRate = 0.0f;
-    if (auto subject = openSubject(context, options, "rate 0", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
-        playOn(*subject, feed, v.scaled(40));
-        subject->close();
-    }
-    v.report(name, faults);
-}
+    struct Case {
+        std::string     name;
+        const char*     label;  // the subject's
+        InstanceOptions options;
+    };
+    InstanceOptions rateZero = hostOptions();
+    rateZero.sampleRate = 0.0f;
+    InstanceOptions noCallback = hostOptions();
+    noCallback.withCallback = false;
 
-void noCallback(CheckContext& context)
-{
     Validation& v = context.validation;
-    const std::string name = "host faults: a null host callback";
-    Faults faults;
-    InstanceOptions options = hostOptions();
-    options.withCallback = false;
-    if (auto subject = openSubject(context, options, "no callback", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
-        playOn(*subject, feed, v.scaled(40));
-        subject->close();
+    for (const Case& c : {Case{"host faults: sample rate 0", "rate 0", rateZero},
+                          Case{"host faults: a null host callback", "no callback", noCallback}}) {
+        Faults faults;
+        if (auto subject = openSubject(context, c.options, c.label, faults)) {
+            RandomFeed feed(v.seedFor(c.name), ValueRange::finite);
+            playOn(*subject, feed, v.scaled(40));
+            subject->close();
+        }
+        v.report(c.name, faults);
     }
-    v.report(name, faults);
 }
 
 void outsideTheTables(CheckContext& context)
@@ -154,8 +150,7 @@ void checkHostFaults(CheckContext& context)
     pinsOutOfRange(context);
     beforeOpen(context);
     emptyBlocks(context);
-    rateZero(context);
-    noCallback(context);
+    unusualSettings(context);
     outsideTheTables(context);
     context.validation.note(
         "host faults: blocks larger than the announced block size are not sent: the pin buffers hold only the "
