@@ -4,6 +4,7 @@
 #include "host/PinDescription.h"
 #include "lv2/common/DefaultFloatEnvironment.h"
 #include "lv2/common/HostCalls.h"
+#include "lv2/common/RecordRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,12 +19,6 @@ namespace lv2 {
 namespace {
 
 using Opcode = host::entry::DispatcherOpcode;
-
-RecordRegistry& registry()
-{
-    static RecordRegistry instances;
-    return instances;
-}
 
 int32_t MODULE_CDECL hostCallback(void* record, int32_t opcode, int32_t, int32_t, void*, float)
 {

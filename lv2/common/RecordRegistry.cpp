@@ -42,4 +42,10 @@ void* RecordRegistry::find(const void* record) const
     return nullptr;
 }
 
+RecordRegistry& registry()
+{
+    static RecordRegistry instances;
+    return instances;
+}
+
 }  // namespace lv2

@@ -30,4 +30,7 @@ private:
     std::mutex              writers;
 };
 
+// The registry of the plug-in library it is linked into; each library keeps its own.
+RecordRegistry& registry();
+
 }  // namespace lv2

@@ -3,6 +3,7 @@
 #include "host/PinDescription.h"
 #include "lv2/common/DefaultFloatEnvironment.h"
 #include "lv2/common/HostCalls.h"
+#include "lv2/common/RecordRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,12 +20,6 @@ namespace lv2 {
 namespace {
 
 using Opcode = host::factory::DispatcherOpcode;
-
-RecordRegistry& registry()
-{
-    static RecordRegistry instances;
-    return instances;
-}
 
 // Opening and closing an instance change what all instances of the library share (its pitch
 // table and the floating-point settings it records), so instances made on different threads, a
