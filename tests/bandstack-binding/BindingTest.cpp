@@ -113,31 +113,7 @@ TEST_F(Binding, MainHandsOverAFreshRecord)
 {
     ModuleRecord* record = library->entryMain(&silentHost);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->magic, 0x8bc3c095u);
-    EXPECT_NE(record->dispatcher, nullptr);
-    EXPECT_NE(record->process, nullptr);
-    EXPECT_NE(record->object, nullptr);
-    EXPECT_NE(record->object, static_cast<void*>(record));
-    EXPECT_EQ(record->one, 1);
-    EXPECT_EQ(record->unused36, 0u);
-    for (uint32_t word : record->unused8)
-        EXPECT_EQ(word, 0u);
-    for (uint32_t word : record->unused48)
-        EXPECT_EQ(word, 0u);
-#if HOST_ABI_32BIT
-    uint32_t words[27];
-    std::memcpy(words, record, sizeof words);
-    for (int i = 0; i < 27; ++i) {
-        switch (i) {
-        case 0: EXPECT_EQ(words[i], 0x8bc3c095u); break;
-        case 1: EXPECT_EQ(words[i], reinterpret_cast<uintptr_t>(record->dispatcher)); break;
-        case 8: EXPECT_EQ(words[i], reinterpret_cast<uintptr_t>(record->object)); break;
-        case 10: EXPECT_EQ(words[i], 1u); break;
-        case 11: EXPECT_EQ(words[i], reinterpret_cast<uintptr_t>(record->process)); break;
-        default: EXPECT_EQ(words[i], 0u) << "word " << i; break;
-        }
-    }
-#endif
+    entrytest::expectFreshRecord(*record);
 
     // Before the host sets them, the module has the standard rate and block size.
     probe::State s;

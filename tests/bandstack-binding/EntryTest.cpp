@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -39,29 +38,7 @@ TEST_F(BandstackEntry, MainHandsOverAFreshRecordThatCloseDestroysUnopened)
 {
     ModuleRecord* record = library->entryMain(&silentHost);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->magic, 0x8bc3c095u);
-    EXPECT_NE(record->dispatcher, nullptr);
-    EXPECT_NE(record->process, nullptr);
-    EXPECT_NE(record->object, nullptr);
-    EXPECT_EQ(record->one, 1);
-    EXPECT_EQ(record->unused36, 0u);
-    for (uint32_t word : record->unused8)
-        EXPECT_EQ(word, 0u);
-    for (uint32_t word : record->unused48)
-        EXPECT_EQ(word, 0u);
-#if HOST_ABI_32BIT
-    uint32_t words[27];
-    std::memcpy(words, record, sizeof words);
-    EXPECT_EQ(words[0], 0x8bc3c095u);
-    EXPECT_EQ(words[1], reinterpret_cast<uintptr_t>(record->dispatcher));
-    EXPECT_EQ(words[8], reinterpret_cast<uintptr_t>(record->object));
-    EXPECT_EQ(words[10], 1u);
-    EXPECT_EQ(words[11], reinterpret_cast<uintptr_t>(record->process));
-    for (int i : {2, 3, 4, 5, 6, 7, 9})
-        EXPECT_EQ(words[i], 0u) << "word " << i;
-    for (int i = 12; i < 27; ++i)
-        EXPECT_EQ(words[i], 0u) << "word " << i;
-#endif
+    entrytest::expectFreshRecord(*record);
     EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
 }
 
