@@ -1,5 +1,7 @@
 #include "tapedeck/WaveFile.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <new>
 
@@ -379,6 +381,27 @@ int32_t sampleAlone(const uint8_t* p)
                                 static_cast<uint32_t>(p[2]) << 24) >> 8;
 }
 
+// Four stereo frames of 24-bit samples, the 24 bytes at `in`, as from sampleWithNextByte (left) and
+// sampleWithPreviousByte (right), four at a time. Each frame is taken as the eight bytes from its
+// start, so two bytes after the fourth frame must lie inside the buffer.
+void convertFourFrames24(const uint8_t* in, float* left, float* right)
+{
+    const auto eightBytes = [in](int32_t offset) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + offset));
+    };
+    const __m128i frames01 = _mm_unpacklo_epi64(eightBytes(0), eightBytes(6));
+    const __m128i frames23 = _mm_unpacklo_epi64(eightBytes(12), eightBytes(18));
+    // In the low word of each frame's 64 bits: bytes 0 to 2 at its top (left), or bytes 2 to 5 (right).
+    const auto lowWords = [](__m128i a, __m128i b) {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    const __m128i l = lowWords(_mm_slli_epi64(frames01, 8), _mm_slli_epi64(frames23, 8));
+    const __m128i r = lowWords(_mm_srli_epi64(frames01, 16), _mm_srli_epi64(frames23, 16));
+    const __m128 scale = _mm_set1_ps(scale24);
+    _mm_storeu_ps(left, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(l, 8)), scale));
+    _mm_storeu_ps(right, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(r, 8)), scale));
+}
+
 }  // namespace
 
 int32_t WaveFile::read24(float* left, float* right, int32_t frames)
@@ -387,8 +410,11 @@ int32_t WaveFile::read24(float* left, float* right, int32_t frames)
     const int32_t count = fillReadBuffer(frames) / (stereo ? 6 : 3);
     const uint8_t* in = readBuffer;
     if (stereo) {
+        int32_t n = 0;
+        for (; n + 4 < count; n += 4, in += 24)
+            convertFourFrames24(in, left + n, right + n);
         // Both neighbours lie inside the frame: the left sample's next byte, the right one's previous.
-        for (int32_t n = 0; n < count; ++n, in += 6) {
+        for (; n < count; ++n, in += 6) {
             left[n] = static_cast<float>(sampleWithNextByte(in)) * scale24;
             right[n] = static_cast<float>(sampleWithPreviousByte(in + 3)) * scale24;
         }
