@@ -339,6 +339,20 @@ int32_t WaveFile::fillReadBuffer(int32_t frames)
     return valid > 0 ? static_cast<int32_t>(valid) : 0;
 }
 
+namespace {
+
+// Four stereo frames of 16-bit samples, the 16 bytes at `in`: each frame's 32-bit word holds the left
+// sample in its low half and the right one in its high half.
+void convertFourFrames16(const uint8_t* in, float* left, float* right)
+{
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128 scale = _mm_set1_ps(scale16);
+    _mm_storeu_ps(left, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16)), scale));
+    _mm_storeu_ps(right, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(words, 16)), scale));
+}
+
+}  // namespace
+
 // The format gate guarantees a block align of channels x bytes per sample, the stride used here.
 int32_t WaveFile::read16(float* left, float* right, int32_t frames)
 {
@@ -346,7 +360,10 @@ int32_t WaveFile::read16(float* left, float* right, int32_t frames)
     const int32_t count = fillReadBuffer(frames) / (stereo ? 4 : 2);
     const uint8_t* in = readBuffer;
     if (stereo) {
-        for (int32_t n = 0; n < count; ++n, in += 4) {
+        int32_t n = 0;
+        for (; n + 4 <= count; n += 4, in += 16)
+            convertFourFrames16(in, left + n, right + n);
+        for (; n < count; ++n, in += 4) {
             left[n] = static_cast<float>(static_cast<int16_t>(le16(in))) * scale16;
             right[n] = static_cast<float>(static_cast<int16_t>(le16(in + 2))) * scale16;
         }
@@ -381,8 +398,8 @@ int32_t sampleAlone(const uint8_t* p)
                                 static_cast<uint32_t>(p[2]) << 24) >> 8;
 }
 
-// Four stereo frames of 24-bit samples, the 24 bytes at `in`, as from sampleWithNextByte (left) and
-// sampleWithPreviousByte (right), four at a time. Each frame is taken as the eight bytes from its
+// Four stereo frames of 24-bit samples, the 24 bytes at `in`, as sampleWithNextByte (left) and
+// sampleWithPreviousByte (right) take them. Each frame is taken as the eight bytes from its
 // start, so two bytes after the fourth frame must lie inside the buffer.
 void convertFourFrames24(const uint8_t* in, float* left, float* right)
 {

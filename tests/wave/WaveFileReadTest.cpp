@@ -152,36 +152,41 @@ TEST(ReadFrames, ProductIsRoundedInTheModeOfTheCall)
     EXPECT_EQ(truncated[1], -(32769.0f - 0x1p-8f) * 0x1p-15f);
 }
 
-// Stereo 24-bit runs are converted several frames at a time: every run length, the extremes, signs
-// and neighbouring bytes of all kinds give the value of each sample alone, in either rounding mode.
-TEST(ReadFrames, TwentyFourBitStereoRunsGiveEachSampleItsValue)
+// Stereo runs are converted several frames at a time: for every run length, the extremes, signs
+// and neighbouring bytes of all kinds, each sample gets its value alone, in either rounding mode.
+TEST(ReadFrames, StereoRunsGiveEachSampleItsValue)
 {
-    std::vector<int32_t> values;
-    uint32_t state = 7;
-    for (const int32_t edge : {-8388608, 8388607, -1, 0, 1, 0x400000, -0x400001, 0x7FFF00, 0x0000FF, -0x800000 + 0xFF})
-        values.push_back(edge);
-    while (values.size() < 2 * 14) {
-        state = state * 1664525u + 1013904223u;
-        values.push_back(static_cast<int32_t>(state) >> 8);
-    }
-    Bytes data;
-    for (const int32_t v : values)
-        data.insert(data.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
-    WaveFile wave;
-    parsed(wave, "runs24.wav", riff({fmt(stereo24), chunk("data", data)}));
-    for (const bool truncating : {false, true}) {
-        const platform::FpuMode before = platform::currentFpuMode();
-        platform::ScopedFpuMode guard(truncating ? platform::truncatingFpuMode(before) : before, before);
-        for (int32_t frames = 1; frames <= 14; ++frames) {
-            std::vector<float> left(16, 99.0f), right(16, 99.0f);
-            wave.seekFrame(0);
-            ASSERT_EQ(wave.readFrames(left.data(), right.data(), frames), frames);
-            for (int32_t n = 0; n < frames; ++n) {
-                EXPECT_EQ(bitsOf(left[n]), bitsOf(static_cast<float>(values[2 * n]) * s24)) << frames << " " << n;
-                EXPECT_EQ(bitsOf(right[n]), bitsOf(static_cast<float>(values[2 * n + 1]) * s24)) << frames << " " << n;
+    for (const int32_t bits : {16, 24}) {
+        SCOPED_TRACE(bits);
+        const int32_t top = bits == 16 ? 32767 : 8388607;
+        std::vector<int32_t> values = {-top - 1, top, -1, 0, 1, (top + 1) / 2, -(top + 1) / 2 - 1, top & ~0xFF, 0xFF,
+                                       -top - 1 + 0xFF};
+        uint32_t state = 7;
+        while (values.size() < 2 * 14) {
+            state = state * 1664525u + 1013904223u;
+            values.push_back(static_cast<int32_t>(state) >> (32 - bits));
+        }
+        Bytes data;
+        for (const int32_t v : values)
+            for (int32_t byte = 0; byte < bits / 8; ++byte)
+                data.push_back(static_cast<uint8_t>(v >> (8 * byte)));
+        WaveFile wave;
+        parsed(wave, "runs" + std::to_string(bits) + ".wav", riff({fmt(bits == 16 ? stereo16 : stereo24), chunk("data", data)}));
+        const float scale = bits == 16 ? s16 : s24;
+        for (const bool truncating : {false, true}) {
+            const platform::FpuMode before = platform::currentFpuMode();
+            platform::ScopedFpuMode guard(truncating ? platform::truncatingFpuMode(before) : before, before);
+            for (int32_t frames = 1; frames <= 14; ++frames) {
+                std::vector<float> left(16, 99.0f), right(16, 99.0f);
+                wave.seekFrame(0);
+                ASSERT_EQ(wave.readFrames(left.data(), right.data(), frames), frames);
+                for (int32_t n = 0; n < frames; ++n) {
+                    EXPECT_EQ(bitsOf(left[n]), bitsOf(static_cast<float>(values[2 * n]) * scale)) << frames << " " << n;
+                    EXPECT_EQ(bitsOf(right[n]), bitsOf(static_cast<float>(values[2 * n + 1]) * scale)) << frames << " " << n;
+                }
+                EXPECT_EQ(left[frames], 99.0f);
+                EXPECT_EQ(right[frames], 99.0f);
             }
-            EXPECT_EQ(left[frames], 99.0f);
-            EXPECT_EQ(right[frames], 99.0f);
         }
     }
 }
