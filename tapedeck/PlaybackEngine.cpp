@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -57,14 +58,54 @@ uint32_t bitsOf(float value)
     return bits;
 }
 
-// Whether `in` carries `bits` in each of samples j to j + 7.
-bool heldForEight(const float* in, int32_t j, uint32_t bits)
+// Where `in` carries the bits `held` (in each of its four lanes) in samples j to j + 7: all ones in
+// a lane where both samples j + i and j + i + 4 carry them.
+__m128i sameForEight(const float* in, int32_t j, __m128i held)
 {
-    const __m128i held = _mm_set1_epi32(static_cast<int32_t>(bits));
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j + 4));
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(low, held), _mm_cmpeq_epi32(high, held));
-    return _mm_movemask_epi8(same) == 0xFFFF;
+    return _mm_and_si128(_mm_cmpeq_epi32(low, held), _mm_cmpeq_epi32(high, held));
+}
+
+// The positions steady play reaches from the window with no stop (Repeat Off) and no wrap (Repeat
+// On) among them: from `lowest` up to, not including, `beyond`. Positions only ever move one way
+// (the increment keeps its sign, and no sum rounds back past the position it started from), so a
+// run of positions lies inside when its first and its last do.
+struct Stretch {
+    double lowest;
+    double beyond;
+
+    bool holds(double first, double last) const
+    {
+        return std::min(first, last) >= lowest && std::max(first, last) < beyond;
+    }
+};
+
+// The window's frames, less what the range (Repeat Off) or the bound ahead (Repeat On) keeps
+// out. A bound a position may reach (p <= hi, p > lo) becomes the double next to it.
+template <bool repeating>
+Stretch steadyStretch(int16_t playDirection, double lo, double hi, const SampleWindow::Frames& frames)
+{
+    Stretch stretch{frames.windowStart, frames.windowEnd};
+    if (!repeating) {
+        stretch.lowest = std::max(stretch.lowest, lo);
+        stretch.beyond = std::min(stretch.beyond, std::nextafter(hi, HUGE_VAL));
+    } else if (playDirection == 0) {
+        stretch.beyond = std::min(stretch.beyond, hi);
+    } else if (playDirection == 1) {
+        stretch.lowest = std::max(stretch.lowest, std::nextafter(lo, HUGE_VAL));
+    }
+    return stretch;
+}
+
+// True when every position from `low` to `high` lies more than 1000 frames (and one to spare for
+// the rounding of the distances) past the start of the file and away from lo and hi: the seam gain
+// then leaves all of them alone.
+bool clearOfSeams(double low, double high, double lo, double hi)
+{
+    constexpr double clear = 1001.0;
+    const auto away = [&](double bound) { return low - bound > clear || bound - high > clear; };
+    return low > clear && away(lo) && away(hi);
 }
 
 }  // namespace
@@ -241,6 +282,32 @@ int32_t FilePlayerModule::glide(int32_t k, int32_t heldEnd)
 
     double        p = position;
     const int32_t from = k;
+
+    // Four samples a run while a whole run lies in the stretch: one test of the bounds for the four,
+    // and the window read two samples at a time.
+    const Stretch stretch = steadyStretch<repeating>(direction, lo, hi, frames);
+    for (; k + 4 <= heldEnd; k += 4) {
+        const double p1 = p + step, p2 = p1 + step, p3 = p2 + step, p4 = p3 + step;
+        if (!stretch.holds(p, p3))
+            break;
+        frames.atTwo(p, p1, &left[k], &right[k]);
+        frames.atTwo(p2, p3, &left[k + 2], &right[k + 2]);
+        if (repeating && !clearOfSeams(std::min(p, p3), std::max(p, p3), lo, hi)) {
+            applySeamGain(p, lo, hi, &left[k], &right[k]);
+            applySeamGain(p1, lo, hi, &left[k + 1], &right[k + 1]);
+            applySeamGain(p2, lo, hi, &left[k + 2], &right[k + 2]);
+            applySeamGain(p3, lo, hi, &left[k + 3], &right[k + 3]);
+        }
+        filePosAt[k] = static_cast<float>(p1 * scale);
+        filePosAt[k + 1] = static_cast<float>(p2 * scale);
+        filePosAt[k + 2] = static_cast<float>(p3 * scale);
+        filePosAt[k + 3] = static_cast<float>(p4 * scale);
+        for (int32_t j = k; j < k + 4; ++j)
+            playLengthAt[j] = length;
+        p = p4;
+    }
+
+    // The rest one sample at a time, up to the first that needs its full step.
     for (; k < heldEnd; ++k) {
         if (repeating ? reachedBound(direction, p, lo, hi) : !(lo <= p && p <= hi))
             break;
@@ -266,13 +333,17 @@ int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
 {
     const float* const inputs[] = {gateIn, rewindIn, filePosIn, startAdjIn, endAdjIn, pitchIn};
     uint32_t           bits[6];
-    for (int32_t i = 0; i < 6; ++i)
+    __m128i            held[6];
+    for (int32_t i = 0; i < 6; ++i) {
         bits[i] = bitsOf(inputs[i][k]);
+        held[i] = _mm_set1_epi32(static_cast<int32_t>(bits[i]));
+    }
+    // One test for the eight samples of all six inputs.
     const auto eightHeld = [&](int32_t j) {
-        for (int32_t i = 0; i < 6; ++i)
-            if (!heldForEight(inputs[i], j, bits[i]))
-                return false;
-        return true;
+        __m128i same = sameForEight(inputs[0], j, held[0]);
+        for (int32_t i = 1; i < 6; ++i)
+            same = _mm_and_si128(same, sameForEight(inputs[i], j, held[i]));
+        return _mm_movemask_epi8(same) == 0xFFFF;
     };
     const auto oneHeld = [&](int32_t j) {
         for (int32_t i = 0; i < 6; ++i)
@@ -283,6 +354,10 @@ int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
     int32_t j = k + 1;
     while (j + 8 <= end && eightHeld(j))
         j += 8;
+    // Fewer than eight left, all held so far: the eight that end the block, which reach back over
+    // samples already found held (or to sample k itself), in one more test.
+    if (j < end && j + 8 > end && end - 8 >= k && eightHeld(end - 8))
+        j = end;
     while (j < end && oneHeld(j))
         ++j;
     return j - (k + 1);

@@ -4,6 +4,8 @@
 // edge keeps the frame at the seam by copying its slot instead of reading it again.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 namespace tapedeck {
@@ -44,6 +46,30 @@ public:
             const double  f = d - n;
             *left = static_cast<float>(windowL[n] + (windowL[n + 1] - windowL[n]) * f);
             *right = static_cast<float>(windowR[n] + (windowR[n + 1] - windowR[n]) * f);
+        }
+
+        // The frames at p0 and p1, which they hold, into left[0..1] and right[0..1]: `at` twice,
+        // each instruction on both samples, so the same operations give the same bits.
+        void atTwo(double p0, double p1, float* left, float* right) const
+        {
+            const __m128d d = _mm_sub_pd(_mm_set_pd(p1, p0), _mm_set1_pd(windowStart));
+            const __m128i n = _mm_cvttpd_epi32(d);
+            const __m128d f = _mm_sub_pd(d, _mm_cvtepi32_pd(n));
+            const int32_t n0 = _mm_cvtsi128_si32(n);
+            const int32_t n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1));
+            interpolateTwo(windowL, n0, n1, f, left);
+            interpolateTwo(windowR, n0, n1, f, right);
+        }
+
+        // Slots n0 and n1 of one channel, each with its partner, f0 and f1 of the way between.
+        static void interpolateTwo(const float* window, int32_t n0, int32_t n1, __m128d f, float* out)
+        {
+            const __m128 pair0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(window + n0)));
+            const __m128 pair1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(window + n1)));
+            const __m128 slots = _mm_unpacklo_ps(pair0, pair1);  // slot n0, slot n1, partner of n0, of n1
+            const __m128 rise = _mm_sub_ps(_mm_movehl_ps(slots, slots), slots);
+            const __m128d value = _mm_add_pd(_mm_cvtps_pd(slots), _mm_mul_pd(_mm_cvtps_pd(rise), f));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(value));
         }
     };
     Frames frames() const { return Frames{windowL, windowR, double(windowStart), double(windowEnd)}; }
