@@ -55,19 +55,20 @@ public:
             const __m128d d = _mm_sub_pd(_mm_set_pd(p1, p0), _mm_set1_pd(windowStart));
             const __m128i n = _mm_cvttpd_epi32(d);
             const __m128d f = _mm_sub_pd(d, _mm_cvtepi32_pd(n));
-            const int32_t n0 = _mm_cvtsi128_si32(n);
-            const int32_t n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1));
+            const uint32_t n0 = static_cast<uint32_t>(_mm_cvtsi128_si32(n));
+            const uint32_t n1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1)));
             interpolateTwo(windowL, n0, n1, f, left);
             interpolateTwo(windowR, n0, n1, f, right);
         }
 
         // Slots n0 and n1 of one channel, each with its partner, f0 and f1 of the way between.
-        static void interpolateTwo(const float* window, int32_t n0, int32_t n1, __m128d f, float* out)
+        static void interpolateTwo(const float* window, uint32_t n0, uint32_t n1, __m128d f, float* out)
         {
             const __m128 pair0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(window + n0)));
             const __m128 pair1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(window + n1)));
             const __m128 slots = _mm_unpacklo_ps(pair0, pair1);  // slot n0, slot n1, partner of n0, of n1
-            const __m128 rise = _mm_sub_ps(_mm_movehl_ps(slots, slots), slots);
+            const __m128 partners = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(slots), _MM_SHUFFLE(3, 2, 3, 2)));
+            const __m128 rise = _mm_sub_ps(partners, slots);
             const __m128d value = _mm_add_pd(_mm_cvtps_pd(slots), _mm_mul_pd(_mm_cvtps_pd(rise), f));
             _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(value));
         }
