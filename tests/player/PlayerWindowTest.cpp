@@ -274,6 +274,24 @@ TEST(FpuMode, TheCallersModeIsBackAfterEveryBlock)
     EXPECT_EQ(after.sseControl & ~0x3Fu, before.sseControl & ~0x3Fu);
 }
 
+// A flag raised under masked exceptions must not trap once a mode that unmasks it is applied: the
+// switch clears it first. A division by zero raises one (whichever way the x87 divides).
+TEST(FpuMode, ARaisedFlagIsClearedBeforeAModeUnmasksIt)
+{
+    const platform::FpuMode before = platform::currentFpuMode();
+    platform::FpuMode unmasked = before;
+    unmasked.x87Control &= static_cast<uint16_t>(~0x0004u);  // zero divide
+    __asm__ __volatile__("fldz\n\tfld1\n\tfdivp\n\tfstp %%st(0)\n\t"
+                         "fld1\n\tfldz\n\tfdivp\n\tfstp %%st(0)" : : : "st");
+    uint16_t status = 0;
+    __asm__ __volatile__("fnstsw %0" : "=a"(status));
+    ASSERT_NE(status & 0x0004, 0) << "no zero-divide flag to begin with";
+    platform::applyFpuMode(unmasked);
+    __asm__ __volatile__("fnstsw %0" : "=a"(status));
+    platform::applyFpuMode(before);
+    EXPECT_EQ(status & 0x0004, 0);
+}
+
 // A host that copies file names of 300 characters without a terminating zero.
 int32_t MODULE_CDECL unterminatedHost(void*, int32_t opcode, int32_t, int32_t value, void* ptr, float)
 {
