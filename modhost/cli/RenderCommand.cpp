@@ -171,8 +171,12 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
         warnClipping(target, patch, meter);
     }
     const double seconds = static_cast<double>(result.frames) / patch.sampleRate;
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%.0fx real time", wallSeconds > 0.0 ? seconds / wallSeconds : 0.0);
+    const double times = wallSeconds > 0.0 ? seconds / wallSeconds : 0.0;
+    const double inModules =
+        result.cycles > 0 ? 100.0 * static_cast<double>(result.moduleCycles) / static_cast<double>(result.cycles) : 0.0;
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "%.*fx real time, %.1f%% of it in the modules", times < 100.0 ? 1 : 0, times,
+                  inModules);
     printSummary(target, patch, result.frames, meter, applied, speed);
     return exitOk;
 }

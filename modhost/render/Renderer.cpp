@@ -1,5 +1,7 @@
 #include "modhost/render/Renderer.h"
 
+#include "platform/CycleCounter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,7 +50,9 @@ public:
         openAll();
         RenderResult result;
         std::vector<float> interleaved(static_cast<size_t>(patch.blockSize) * patch.channels.size());
-        while (now < patch.frames) {
+        const uint64_t start = platform::cycleCount();
+        bool quiet = false;
+        while (now < patch.frames && !quiet) {
             const int32_t count = static_cast<int32_t>(std::min<int64_t>(patch.blockSize, patch.frames - now));
             for (int m : patch.order)
                 runModule(m, count);
@@ -58,10 +62,11 @@ public:
             sink(interleaved.data(), count);
             if (progress)
                 progress(now);
-            if (patch.untilSilent && everyModuleQuiet())
-                return result;
+            quiet = patch.untilSilent && everyModuleQuiet();
         }
-        result.reachedLimit = patch.untilSilent;
+        result.reachedLimit = patch.untilSilent && !quiet;
+        result.cycles = platform::cycleCount() - start;
+        result.moduleCycles = moduleCycles;
         return result;
     }
 
@@ -197,7 +202,9 @@ private:
             }
         }
 
+        const uint64_t start = platform::cycleCount();
         inst.runBlock(events, count, [&](int32_t from, int32_t to) { holdOutputs(node, from, to); });
+        moduleCycles += platform::cycleCount() - start;
 
         for (SignalInput& input : node.inputs)
             input.last = input.buffer[count - 1];
@@ -250,6 +257,7 @@ private:
     }
 
     BoundPatch&            patch;
+    uint64_t               moduleCycles = 0;  // inside the modules' calls for their blocks
     std::vector<NodeState> nodes;
     int64_t                now = 0;
 };

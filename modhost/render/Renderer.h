@@ -18,6 +18,10 @@ using ProgressReport = std::function<void(int64_t framesDone)>;
 struct RenderResult {
     int64_t frames = 0;
     bool    reachedLimit = false;  // until_silent: the limit came before silence
+    // Time-stamp counts of the block loop, and of them those spent inside the modules' calls for
+    // their blocks (events and processing): what is left is the host's own work.
+    uint64_t cycles = 0;
+    uint64_t moduleCycles = 0;
 };
 
 RenderResult render(BoundPatch& patch, const BlockSink& sink, const ProgressReport& progress = {});

@@ -82,6 +82,18 @@ TEST(Render, EqualizerAtZeroDecibelsPassesItsInput)
     EXPECT_LT(worst, 1e-6f);
 }
 
+// The render counts the time of its block loop and, of it, the modules' calls, so that the host's own
+// share shows.
+TEST(Render, TheBlockLoopCountsTheModulesShareOfItsTime)
+{
+    const auto r = renderPatch("shares", playerPatch() +
+                                             "[[module]]\nname = \"eq\"\nlibrary = \"bandstack\"\n"
+                                             "Input = \"deck.Output L\"\n"
+                                             "[output]\nchannels = [\"eq.Output\"]\n");
+    EXPECT_GT(r.result.moduleCycles, 0u);
+    EXPECT_LT(r.result.moduleCycles, r.result.cycles);
+}
+
 // The player applies events at once, so the host splits its block at the event's sample: the
 // direction turns exactly at sample 1000, inside a 64-sample block.
 TEST(Render, FactoryModulesGetEventsAtTheirSample)

@@ -44,7 +44,7 @@ Input = "deck.Output L"'
 
 # render: the summary on standard error, standard output left free.
 patch quiet 'sample_rate = 44100' 'seconds = 1' "$deck" '[output]' 'channels = ["deck.Output L"]'
-expect 0 '^quiet\.wav: 1\.00 s, 1 channel, peak -[0-9.]+ dBFS, RMS -[0-9.]+ dBFS, [0-9]+x real time$' mh render quiet.toml
+expect 0 '^quiet\.wav: 1\.00 s, 1 channel, peak -[0-9.]+ dBFS, RMS -[0-9.]+ dBFS, [0-9.]+x real time, [0-9.]+% of it in the modules$' mh render quiet.toml
 expect_quiet_stdout
 expect_stderr_lacks 'warning'
 
@@ -62,10 +62,10 @@ expect 0 'warning: loud-float\.wav: beyond full scale, which a player clips: cha
 
 # Output level: a fixed gain, or normalized to a peak, shown in the summary.
 sed 's/^format = "pcm16"$/format = "pcm16"\ngain_db = -6/' loud.toml >gain.toml
-expect 0 '^gain\.wav: 3\.00 s, 2 channels, peak -[0-9.]+/-[0-9.]+ dBFS, RMS .*, gain -6\.0 dB, [0-9]+x real time$' mh render gain.toml
+expect 0 '^gain\.wav: 3\.00 s, 2 channels, peak -[0-9.]+/-[0-9.]+ dBFS, RMS .*, gain -6\.0 dB, [0-9.]+x real time, [0-9.]+% of it in the modules$' mh render gain.toml
 expect_stderr_lacks 'warning'
 sed 's/^format = "pcm16"$/format = "pcm16"\nnormalize = -1.0/' loud.toml >normal.toml
-expect 0 '^normal\.wav: 3\.00 s, 2 channels, peak -1\.0/-[0-9.]+ dBFS, RMS .*, normalized to -1\.0 dBFS \(gain [-+][0-9.]+ dB\), [0-9]+x real time$' \
+expect 0 '^normal\.wav: 3\.00 s, 2 channels, peak -1\.0/-[0-9.]+ dBFS, RMS .*, normalized to -1\.0 dBFS \(gain [-+][0-9.]+ dB\), [0-9.]+x real time, [0-9.]+% of it in the modules$' \
   mh render normal.toml
 expect_stderr_lacks 'warning'
 sed 's/^format = "pcm16"$/format = "pcm16"\nnormalize = -1.0\ngain_db = 2/' loud.toml >both.toml
