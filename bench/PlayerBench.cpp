@@ -1,8 +1,9 @@
 // The file player streaming a 60 s, 44.1 kHz stereo 16-bit file through its exports in
 // 256-sample blocks, the whole engine per sample, beside libsndfile's sf_readf_float of the
-// same file in 256-frame reads in the same run. Speeds: 5 V forward and reverse (the recorded
-// speed) and 6.25 V forward (about 2.38 times). Ends with the ratio libsndfile time / player time
-// for the same file frames (above 1.0: the player is faster), from the medians of repeated runs.
+// same file in the same run, in reads of 256, 1024, 4096 and 16384 frames. Speeds: 5 V forward
+// and reverse (the recorded speed) and 6.25 V forward (about 2.38 times). Ends with the ratio
+// libsndfile time / player time for the same file frames (above 1.0: the player is faster),
+// against libsndfile at its fastest read size, from the medians of repeated runs.
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -120,20 +121,22 @@ void playerStream(benchmark::State& state)
         benchmark::Counter(static_cast<double>(samples) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// Args: frames per sf_readf_float call.
 void libsndfileStream(benchmark::State& state)
 {
+    const int64_t reads = state.range(0);
     SF_INFO info = {};
     SNDFILE* file = sf_open(filePath().c_str(), SFM_READ, &info);
     if (file == nullptr) {
         state.SkipWithError("sf_open failed");
         return;
     }
-    std::vector<float> interleaved(2 * block);
+    std::vector<float> interleaved(static_cast<size_t>(2 * reads));
     int64_t total = 0;
     for (auto _ : state) {
         sf_seek(file, 0, SEEK_SET);
         sf_count_t got;
-        while ((got = sf_readf_float(file, interleaved.data(), block)) > 0)
+        while ((got = sf_readf_float(file, interleaved.data(), reads)) > 0)
             total += got;
         benchmark::DoNotOptimize(interleaved.data());
     }
@@ -143,8 +146,9 @@ void libsndfileStream(benchmark::State& state)
 
 // Args: Pitch in thousandths of 10 V, reverse.
 BENCHMARK(playerStream)->Args({500, 0})->Args({500, 1})->Args({625, 0})
-    ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(libsndfileStream)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(libsndfileStream)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)
+    ->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
 
 }  // namespace
 
@@ -157,13 +161,19 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::string peer;
+    for (const char* reads : {"256", "1024", "4096", "16384"}) {
+        const std::string name = std::string("libsndfileStream/") + reads;
+        if (reporter.times.count(name) && (peer.empty() || reporter.times[name] < reporter.times[peer]))
+            peer = name;
+    }
     const char* const cases[][2] = {{"500/0", "5 V forward"}, {"500/1", "5 V reverse"}, {"625/0", "6.25 V forward"}};
-    if (reporter.times.count("libsndfileStream/")) {
+    if (!peer.empty()) {
         for (const auto& c : cases) {
             const std::string ours = std::string("playerStream/") + c[0];
             if (reporter.times.count(ours))
-                std::printf("%s: libsndfile / player time ratio %.2f\n", c[1],
-                            reporter.times["libsndfileStream/"] / reporter.times[ours]);
+                std::printf("%s: libsndfile (%s-frame reads) / player time ratio %.2f\n", c[1],
+                            peer.substr(peer.find('/') + 1).c_str(), reporter.times[peer] / reporter.times[ours]);
         }
     }
     benchmark::Shutdown();

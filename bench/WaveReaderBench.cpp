@@ -93,8 +93,8 @@ void libsndfileStream(benchmark::State& state)
 }
 
 // Medians of several runs: the machine may be busy with other work meanwhile.
-BENCHMARK(waveFileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(libsndfileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(waveFileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(libsndfileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
   table.py signal pink|white PATH               writes an equalizer signal
   table.py sox pink|white PATH ROUNDS [PIN...]  times sox's chain on the signal, once per round
   table.py patches DIR                          writes the scale patches into DIR
-  table.py render NAME FLAVOUR DIR CMD...       times CMD ({patch}, {out}) on a short and a long patch
+  table.py render NAME FLAVOUR DIR CMD...       runs CMD ({patch}, {out}): modhost's figures of one render
   table.py callgrind NAME OUT.callgrind RUN.json    instructions per frame of a bench_modules run
   table.py callgrind-sox CHAIN.out COPY.out SAMPLES instructions per sample of the sox chain
   table.py table RAWDIR OUT.md OUT.json         the table
@@ -21,7 +21,7 @@ import time
 # The five bands of the equalizer benchmarks: Hz, slope or this system's bandwidth (octaves), dB.
 BANDS = [(110, 0.5, 6), (500, 1.0, -4), (2000, 1.0, 3), (6000, 0.8, -3), (8000, 0.7, 5)]
 PLAYERS = 64
-SHORT_SECONDS, LONG_SECONDS = 10, 40
+RENDER_SECONDS = 40
 
 
 def sox_effects():
@@ -92,24 +92,23 @@ def patch_text(players, equalizers, seconds):
 
 def write_patches(folder):
     for name, players, equalizers in (("scale-64-64", PLAYERS, PLAYERS), ("scale-eq-64", 1, PLAYERS)):
-        for length, seconds in (("short", SHORT_SECONDS), ("long", LONG_SECONDS)):
-            with open(os.path.join(folder, f"{name}-{length}.toml"), "w") as f:
-                f.write(patch_text(players, equalizers, seconds))
+        with open(os.path.join(folder, f"{name}.toml"), "w") as f:
+            f.write(patch_text(players, equalizers, RENDER_SECONDS))
 
 
 def render(name, flavour, folder, command):
-    """Real-time factor from the difference of a long and a short render, so that starting the
-    process (and wine), loading the modules and the files cancel out."""
-    walls = {}
-    for length in ("short", "long"):
-        words = [w.replace("{patch}", os.path.join(folder, f"{name}-{length}.toml"))
-                  .replace("{out}", os.path.join(folder, f"{name}-{length}-{flavour}.wav")) for w in command]
-        start = time.monotonic()
-        subprocess.run(words, check=True, stdout=subprocess.DEVNULL)
-        walls[length] = time.monotonic() - start
-    factor = (LONG_SECONDS - SHORT_SECONDS) / (walls["long"] - walls["short"])
-    print(json.dumps({"render": name, "flavour": flavour, "wall_short": walls["short"], "wall_long": walls["long"],
-                      "real_time_factor": factor}))
+    """The real-time factor and the share of the block loop spent inside the modules' calls, as
+    modhost tells them on standard error: its own clock and counts cover the render alone, not
+    starting the process (and wine) or loading the modules."""
+    words = [w.replace("{patch}", os.path.join(folder, f"{name}.toml"))
+              .replace("{out}", os.path.join(folder, f"{name}-{flavour}.wav")) for w in command]
+    summary = subprocess.run(words, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    factor = re.search(r"([0-9.]+)x real time", summary)
+    share = re.search(r"([0-9.]+)% of it in the modules", summary)
+    if not factor or not share:
+        raise SystemExit(f"no real-time factor or module share in: {summary}")
+    print(json.dumps({"render": name, "flavour": flavour, "real_time_factors": [float(factor.group(1))],
+                      "module_percents": [float(share.group(1))]}))
 
 
 def callgrind_total(path):
@@ -120,12 +119,26 @@ def callgrind_total(path):
     raise SystemExit(f"no instruction total in {path}")
 
 
+def callgrind_functions(path, count=4):
+    """The functions that executed the most instructions themselves, by callgrind_annotate."""
+    text = subprocess.run(["callgrind_annotate", "--inclusive=no", path], check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    found = []
+    for line in text.splitlines():
+        m = re.match(r"\s*([0-9,]+) \([ 0-9.]+%\)\s+\S*?:(.+?)(?: \[.*\])?$", line)
+        if m and "PROGRAM TOTALS" not in line:
+            name = re.sub(r"\(.*", "", m.group(2)).strip().split("::")[-1]
+            found.append((name, int(m.group(1).replace(",", ""))))
+    return found[:count]
+
+
 def callgrind(name, out, run_json):
     with open(run_json) as f:
         run = json.loads(f.read())
     total = callgrind_total(out)
-    print(json.dumps({"callgrind": name, "instructions": total, "frames": run["frames_per_pass"],
-                      "per_frame": total / run["frames_per_pass"]}))
+    frames = run["frames_per_pass"]
+    print(json.dumps({"callgrind": name, "instructions": total, "frames": frames, "per_frame": total / frames,
+                      "functions": {f: n / frames for f, n in callgrind_functions(out)}}))
 
 
 def callgrind_sox(chain, copy, samples):
@@ -143,18 +156,24 @@ def read_lines(path):
 
 
 def gbench(path):
-    """Google Benchmark results by name: the median aggregate when there are repetitions."""
+    """Google Benchmark results by name: the median aggregate when there are repetitions, with the
+    time of every repetition the file holds (in ms) under "repetitions"."""
     if not os.path.exists(path):
         return {}
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
-    found = {}
+    found, repetitions = {}, {}
     for r in runs:
         if r.get("error_occurred"):
             continue
+        name = re.sub(r"/repeats:\d+$", "", r["run_name"])
+        if r.get("run_type") == "iteration":
+            repetitions.setdefault(name, []).append(ms_of(r))
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
             continue
-        found[re.sub(r"/repeats:\d+$", "", r["run_name"])] = r
+        found[name] = r
+    for name, r in found.items():
+        r["repetitions"] = repetitions.get(name, [])
     return found
 
 
@@ -215,15 +234,16 @@ class Table:
         self.rows.append({"area": area, "measure": measure, "ours": ours, "peer": peer, "ratio": ratio,
                           "goal": goal, "met": met, "note": note})
 
-    def compare(self, area, measure, ours, peer, unit, goal=None, higher=True, note=""):
+    def compare(self, area, measure, ours, peer, unit, goal=None, higher=True, note="", within=True):
         """`ours` and `peer` in `unit`, as numbers or Rounds (compared at their medians); the ratio
-        says how many times faster ours is. A goal below 1 reads as "within 1/goal"."""
+        says how many times faster ours is. A goal below 1 reads as "within 1/goal", unless `within`
+        is false."""
         if ours is None or peer is None:
             self.add(area, measure, cell_of(ours, unit), cell_of(peer, unit), note=note + " (missing)")
             return
         ratio = value_of(ours) / value_of(peer) if higher else value_of(peer) / value_of(ours)
         met = None if goal is None else ratio >= goal
-        goal_text = None if goal is None else f"within {1 / goal:.3g}x" if goal < 1 else f">= {goal:g}x"
+        goal_text = None if goal is None else f"within {1 / goal:.3g}x" if goal < 1 and within else f">= {goal:g}x"
         self.add(area, measure, cell_of(ours, unit), cell_of(peer, unit), round(ratio, 2), goal_text, met, note)
 
 
@@ -231,6 +251,90 @@ def fmt(value, unit):
     if value is None:
         return None
     return f"{value:.3g} {unit}" if value < 100 else f"{value:.0f} {unit}"
+
+
+# The player's runs: bench_modules arguments, label, goal against libsndfile at its best read size.
+PLAYER_RUNS = (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", 0.5), ("0.625 fwd", "6.25 V forward", 0.35))
+SNDFILE_READS = (256, 1024, 4096, 16384)
+
+
+def rate_rounds(m):
+    """A bench_modules line's passes as Mframes/s, one figure a pass."""
+    return Rounds([m["frames_per_pass"] / s / 1e6 for s in m["round_seconds"]]) if m else None
+
+
+def time_rounds(run):
+    """A Google Benchmark run's repetitions as ms per iteration; its median alone without them."""
+    return Rounds(run["repetitions"]) if run and run["repetitions"] else run and ms_of(run)
+
+
+def player_rows(t, pl, wr, module, grind):
+    """The player against libsndfile's sf_readf_float at its fastest read size at the median, and the
+    player's own window reads as the ceiling of any of its passes."""
+    sizes = "/".join(map(str, SNDFILE_READS))
+
+    # Google Benchmark, 16 bit, natively: times per pass over the same file.
+    peers = {n: pl[f"libsndfileStream/{n}"] for n in SNDFILE_READS if f"libsndfileStream/{n}" in pl}
+    if peers:
+        reads, best = min(peers.items(), key=lambda item: ms_of(item[1]))
+        for args, (_, label, goal) in zip(("500/0", "500/1", "625/0"), PLAYER_RUNS):
+            t.compare("tapedeck", f"player {label}, 16-bit stereo, 256-sample blocks, warm, vs sf_readf_float in "
+                      f"{reads}-frame reads (the fastest of {sizes})", time_rounds(pl.get(f"playerStream/{args}")),
+                      time_rounds(best), "ms per file", goal, higher=False, within=False,
+                      note="linux, Google Benchmark, the same file, time per pass")
+
+    # bench_modules, natively and the DLL under wine, beside libsndfile on the same core in the same rounds.
+    for bits in ("16", "24"):
+        file = f"stereo{bits}.wav"
+        timed = {n: rate_rounds(module("sndfile", "linux", f"{file} {n}")) for n in SNDFILE_READS}
+        timed = {n: f for n, f in timed.items() if f}
+        if not timed:
+            continue
+        reads, peer = max(timed.items(), key=lambda item: item[1].median)
+        t.add("tapedeck", f"libsndfile sf_readf_float, {bits}-bit stereo, warm, by frames per read",
+              "; ".join(f"{n}: {cell_of(f, 'Mframes/s')}" for n, f in sorted(timed.items())),
+              note=f"linux; the fastest at the median, {reads}-frame reads, is the peer of every {bits}-bit row "
+                   "below")
+        for flavour, area, where in (("linux", "tapedeck", "linux"), ("win32", "win32", "tapedeck.dll under wine")):
+            for run, label, goal in PLAYER_RUNS:
+                t.compare(area, f"player {label}, {bits}-bit stereo, 256-sample blocks, warm, vs sf_readf_float in "
+                          f"{reads}-frame reads", rate_rounds(module("player", flavour, f"{file} {run}")), peer,
+                          "Mframes/s", goal, within=False, note=f"{where}, libsndfile native, on the same core")
+            for direction, label in (("fwd", "forward"), ("rev", "reverse")):
+                t.compare(area, f"the player's window reads alone, {label} (WaveFile: one positioning and one "
+                          f"1023-frame read per window), {bits}-bit, vs sf_readf_float in {reads}-frame reads",
+                          rate_rounds(module("reads", flavour, f"{file} {direction}")), peer, "Mframes/s",
+                          note=f"{where}; the ceiling of the player's passes")
+
+    t.compare("tapedeck", "player 5 V forward, 1 GiB 16-bit, cold-ish, vs sf_readf_float in 4096-frame reads",
+              rate_rounds(module("player", "linux", "long16.wav 0.5 fwd", cold=True)),
+              rate_rounds(module("sndfile", "linux", "long16.wav 4096", cold=True)), "Mframes/s",
+              note="linux; file's pages dropped from the cache before each pass; one pass each")
+    for bits in ("16", "24"):
+        name = f"waveFileStream/{bits}", f"libsndfileStream/{bits}"
+        if all(n in wr for n in name):
+            t.compare("tapedeck", f"WaveFile reader alone, {bits}-bit, 1024-frame reads, vs sf_readf_float in "
+                      "1024-frame reads", time_rounds(wr[name[0]]), time_rounds(wr[name[1]]), "ms per file",
+                      higher=False, note="linux, Google Benchmark, no positioning between reads")
+
+    # Instructions per file frame, free of the machine's noise, natively.
+    def ir(name):
+        return grind[name]["per_frame"] if name in grind else None
+
+    for bits in ("16", "24"):
+        timed = {n: rate_rounds(module("sndfile", "linux", f"stereo{bits}.wav {n}")) for n in SNDFILE_READS}
+        timed = {n: f for n, f in timed.items() if f}
+        reads = max(timed.items(), key=lambda item: item[1].median)[0] if timed else 4096
+        for run, label, goal in PLAYER_RUNS:
+            name = f"player{bits}-{run.replace(' ', '-')}"
+            parts = grind.get(name, {}).get("functions", {})
+            t.compare("callgrind", f"player {label}, {bits}-bit, instructions per file frame, vs sf_readf_float "
+                      f"in {reads}-frame reads", ir(name), ir(f"sndfile{bits}-{reads}"), "Ir", goal, higher=False,
+                      within=False, note="linux; the engine, its reads and their decoding, not the kernel" +
+                           "".join(f"; {f} {n:.1f}" for f, n in parts.items()))
+        t.compare("callgrind", f"the player's window reads alone, forward, {bits}-bit, vs sf_readf_float in "
+                  f"{reads}-frame reads", ir(f"reads{bits}-fwd"), ir(f"sndfile{bits}-{reads}"), "Ir", higher=False,
+                  note="linux")
 
 
 def build_table(raw):
@@ -245,7 +349,10 @@ def build_table(raw):
                                lambda m: (m["workload"], m["flavour"], m.get("arguments"), m.get("instances"),
                                           m.get("cold", False)), "round_seconds")]
     grind = {r["callgrind"]: r for r in read_lines(os.path.join(raw, "callgrind.jsonl"))}
-    renders = {(r["render"], r["flavour"]): r for r in read_lines(os.path.join(raw, "render.jsonl"))}
+    render_lines, render_key = read_lines(os.path.join(raw, "render.jsonl")), lambda r: (r["render"], r["flavour"])
+    renders = {render_key(r): r for r in pooled(render_lines, render_key, "real_time_factors")}
+    for r in pooled(render_lines, render_key, "module_percents"):
+        renders[render_key(r)]["module_percents"] = r["module_percents"]
     soxes = {r["sox"]: r for r in pooled(read_lines(os.path.join(raw, "sox.jsonl")), lambda r: r["sox"], "round_ns")}
 
     def counter(runs, name, key="Msamples"):
@@ -285,30 +392,7 @@ def build_table(raw):
               counter(eq, "DenseAutomation/65536", "Mevents"), counter(eq, "DenseAutomation/256", "Mevents"),
               "Mevents/s", note="linux; near 1x when the cost per event does not grow with the block")
 
-    # tapedeck, natively, Google Benchmark (16 bit) and bench_modules (24 bit).
-    sndfile_time = ms_of(pl["libsndfileStream"]) if "libsndfileStream" in pl else None
-    for args, label, goal in (("500/0", "5 V forward", 0.5), ("500/1", "5 V reverse", None),
-                              ("625/0", "6.25 V forward", None)):
-        name = f"playerStream/{args}"
-        ours = ms_of(pl[name]) if name in pl else None
-        t.compare("tapedeck", f"player {label}, 16-bit stereo, warm, vs sf_readf_float (time per file)", ours,
-                  sndfile_time, "ms", goal, higher=False, note="linux")
-    for bits in ("16", "24"):
-        peer = rate(module("sndfile", "linux", f"stereo{bits}.wav"))
-        for run, label, goal in (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", None),
-                                 ("0.625 fwd", "6.25 V forward", None)):
-            ours = rate(module("player", "linux", f"stereo{bits}.wav {run}"))
-            t.compare("tapedeck", f"player {label}, {bits}-bit stereo, warm, vs sf_readf_float", ours, peer,
-                      "Mframes/s", goal, note="linux, self-timed")
-    t.compare("tapedeck", "player 5 V forward, 1 GiB 16-bit, cold-ish, vs sf_readf_float",
-              rate(module("player", "linux", "long16.wav 0.5 fwd", cold=True)),
-              rate(module("sndfile", "linux", "long16.wav", cold=True)), "Mframes/s",
-              note="linux; file's pages dropped from the cache before each pass")
-    for bits in ("16", "24"):
-        name = f"waveFileStream/{bits}", f"libsndfileStream/{bits}"
-        if all(n in wr for n in name):
-            t.compare("tapedeck", f"WaveFile reader alone, {bits}-bit, vs sf_readf_float", ms_of(wr[name[0]]),
-                      ms_of(wr[name[1]]), "ms", higher=False, note="linux")
+    player_rows(t, pl, wr, module, grind)
 
     # win32: the DLLs under wine, beside the native peers of the same run.
     eq_win = ns_per_sample(module("equalizer", "win32", "pink.f32"))
@@ -323,13 +407,6 @@ def build_table(raw):
               ns_per_sample(module("biquads", "win32")), "ns/sample", 1 / 1.3, higher=False, note="wine")
     t.compare("win32", "SSE2 kernel alone (i686) vs sox chain, pink noise", ns_per_sample(module("chain", "win32")),
               sox("pink"), "ns/sample", higher=False, note="wine")
-    for bits in ("16", "24"):
-        peer = rate(module("sndfile", "linux", f"stereo{bits}.wav"))
-        for run, label, goal in (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", None),
-                                 ("0.625 fwd", "6.25 V forward", None)):
-            t.compare("win32", f"tapedeck.dll player {label}, {bits}-bit, vs sf_readf_float",
-                      rate(module("player", "win32", f"stereo{bits}.wav {run}")), peer, "Mframes/s", goal,
-                      note="wine; libsndfile native")
 
     # The LV2 plug-ins in lv2bench, beside the equalizer through the host library.
     for (name, block), r in sorted(lv2bench(os.path.join(raw, "lv2bench.txt")).items()):
@@ -352,9 +429,6 @@ def build_table(raw):
               1 / 1.3, higher=False, note="linux")
     t.compare("callgrind", "section chain alone vs five-biquad loop", ir("chain"), ir("biquads"), "Ir",
               higher=False, note="linux")
-    for bits in ("16", "24"):
-        t.compare("callgrind", f"player 5 V forward, {bits}-bit vs sf_readf_float (instructions/frame)",
-                  ir(f"player{bits}"), ir(f"sndfile{bits}"), "Ir", 0.5, higher=False, note="linux")
 
     # Scale.
     for flavour in ("linux", "win32"):
@@ -368,12 +442,18 @@ def build_table(raw):
               note=f"{m['instances'] if m else '-'} instances in turn through the exports, 256-sample blocks, "
                    "pink noise, on the same core")
         r = renders.get(("scale-64-64", flavour))
-        t.add("scale", f"modhost render, 64 players + 64 equalizers, 256-sample blocks ({flavour})",
-              f"{r['real_time_factor']:.1f}x real time" if r else None, note="one core")
+        factor = Rounds(r["real_time_factors"]) if r else None
+        host = Rounds([100.0 - p for p in r["module_percents"]]) if r else None
+        t.add("scale", f"modhost render, 64 players (16-bit stereo, 5 V, Repeat On) each into an equalizer (five "
+              f"bands), 256-sample blocks ({flavour})", cell_of(factor, "x real time"),
+              note=f"one core; a {RENDER_SECONDS} s render a round, timed by modhost around the render alone")
+        t.add("scale", f"the same render: the host's own share of its block loop ({flavour})", cell_of(host, "%"),
+              goal="< 10%", met=None if host is None else host.median < 10.0,
+              note="time-stamp counts outside the modules' calls for their blocks, as modhost tells them")
         r = renders.get(("scale-eq-64", flavour))
-        count = 64 * r["real_time_factor"] if r else None
+        count = Rounds([64 * f for f in r["real_time_factors"]]) if r else None
         t.add("scale", f"equalizers one core runs in real time at 44.1 kHz, modhost render ({flavour})",
-              f"{count:.0f}" if count else None, goal=">= 2000", met=None if count is None else count >= 2000,
+              cell_of(count, "instances"), goal=">= 2000", met=None if count is None else count.median >= 2000,
               note="64 equalizers and the player feeding them")
     for m in modules:
         if m["workload"] != "sizes":

@@ -36,10 +36,13 @@ sox -V1 -n -r 44100 -c 2 -b 16 "$data/stereo16.wav" synth 60 whitenoise vol 0.5
 sox -V1 -n -r 44100 -c 2 -b 24 "$data/stereo24.wav" synth 60 whitenoise vol 0.5
 python3 bench/long_wave.py "$data/stereo16.wav" "$data/long16.wav" $((1 << 30))
 
+# Every timed process below runs on one core.
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+
 # Google Benchmark, one process per area, each beside its peer.
 for area in equalizer player wave_reader; do
   step "bench_$area"
-  (cd "$native/bench" && "../bin/bench_$area" --benchmark_out="$PWD/../../../$raw/gbench-$area.json" \
+  (cd "$native/bench" && taskset -c "$cpu" "../bin/bench_$area" --benchmark_out="$PWD/../../../$raw/gbench-$area.json" \
     --benchmark_out_format=json) >"$raw/gbench-$area.log" 2>&1
 done
 
@@ -60,7 +63,6 @@ modules() {  # FLAVOUR ARGS...: one JSON line into modules.jsonl
 # five-biquad loop, and sox's chain on pink and white noise: all on one core, the whole sequence
 # three times so that a change in the machine's load falls on all of them alike; each figure is
 # the median of its rounds from all three.
-cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 pin=(taskset -c "$cpu")
 for pass in 1 2 3; do
   for flavour in linux win32; do
@@ -80,30 +82,44 @@ for pass in 1 2 3; do
     python3 bench/table.py sox $signal "$data/$signal.f32" 5 "${pin[@]}" >>"$raw/sox.jsonl"
   done
 done
+
+# The player in both builds beside libsndfile's reads in four sizes (the table takes the fastest at
+# its median as the peer) and beside the player's own window reads alone, the same way: on one
+# core, the whole sequence three times.
+sndfile_reads="256 1024 4096 16384"
+for pass in 1 2 3; do
+  for bits in 16 24; do
+    step "player, $bits-bit, on CPU $cpu ($pass of 3)"
+    for flavour in linux win32; do
+      at=""
+      [ "$flavour" = win32 ] && at="Z:"
+      for run in "0.5 fwd" "0.5 rev" "0.625 fwd"; do
+        # shellcheck disable=SC2086
+        modules "$flavour" player "$at$PWD/$data/stereo$bits.wav" $run --repetitions 3
+      done
+      for direction in fwd rev; do
+        modules "$flavour" reads "$at$PWD/$data/stereo$bits.wav" $direction --repetitions 3
+      done
+    done
+    for reads in $sndfile_reads; do
+      modules linux sndfile "$PWD/$data/stereo$bits.wav" "$reads" --repetitions 3
+    done
+  done
+done
 pin=()
 
 for flavour in linux win32; do
-  step "bench_modules, $flavour"
-  at=""
-  [ "$flavour" = win32 ] && at="Z:"
-  for bits in 16 24; do
-    for run in "0.5 fwd" "0.5 rev" "0.625 fwd"; do
-      # shellcheck disable=SC2086
-      modules "$flavour" player "$at$PWD/$data/stereo$bits.wav" $run --repetitions 7
-    done
-    [ "$flavour" = linux ] && modules linux sndfile "$PWD/$data/stereo$bits.wav" --repetitions 7
-  done
   modules "$flavour" sizes
 done
 
 # Cold-ish: the long file's pages are written out and dropped from the page cache before each
 # pass (dd's nocache), so every pass reads it from the disk, with the kernel's read-ahead.
 step "cold streaming of a 1 GiB file"
-for run in "player $PWD/$data/long16.wav 0.5 fwd" "sndfile $PWD/$data/long16.wav"; do
+for run in "player $PWD/$data/long16.wav 0.5 fwd" "sndfile $PWD/$data/long16.wav 4096"; do
   sync "$data/long16.wav"
   dd if="$data/long16.wav" iflag=nocache count=0 status=none
   # shellcheck disable=SC2086
-  "$native/bin/bench_modules" $run --repetitions 1 | sed 's/"workload": "/"cold": true, "workload": "/' \
+  taskset -c "$cpu" "$native/bin/bench_modules" $run --repetitions 1 | sed 's/"workload": "/"cold": true, "workload": "/' \
     >>"$raw/modules.jsonl"
 done
 rm -f "$data/long16.wav"
@@ -123,10 +139,16 @@ short="$PWD/$data/pink-short.f32"
 callgrind equalizer equalizer "$short"
 callgrind chain chain "$short"
 callgrind biquads biquads "$short"
-callgrind player16 player "$PWD/$data/stereo16.wav" 0.5 fwd --frames 441000
-callgrind player24 player "$PWD/$data/stereo24.wav" 0.5 fwd --frames 441000
-callgrind sndfile16 sndfile "$PWD/$data/stereo16.wav" --frames 441000
-callgrind sndfile24 sndfile "$PWD/$data/stereo24.wav" --frames 441000
+for bits in 16 24; do
+  file="$PWD/$data/stereo$bits.wav"
+  callgrind "player$bits-0.5-fwd" player "$file" 0.5 fwd --frames 441000
+  callgrind "player$bits-0.5-rev" player "$file" 0.5 rev --frames 441000
+  callgrind "player$bits-0.625-fwd" player "$file" 0.625 fwd --frames 441000
+  callgrind "reads$bits-fwd" reads "$file" fwd --frames 441000
+  for reads in $sndfile_reads; do
+    callgrind "sndfile$bits-$reads" sndfile "$file" "$reads" --frames 441000
+  done
+done
 sox_chain=$(python3 bench/table.py sox-effects)
 for run in copy chain; do
   effects=""
@@ -139,14 +161,16 @@ python3 bench/table.py callgrind-sox "$raw/callgrind-sox-chain.out" "$raw/callgr
   $(($(stat -c %s "$short") / 4)) >>"$raw/callgrind.jsonl"
 
 # Scale: 64 players each into an equalizer, and 64 equalizers fed by one player, rendered by
-# modhost natively and as shipped (modhost.exe and the DLLs under wine).
-step "scale renders"
+# modhost natively and as shipped (modhost.exe and the DLLs under wine), on one core, three times.
 python3 bench/table.py patches "$data"
-for patch in scale-64-64 scale-eq-64; do
-  python3 bench/table.py render $patch linux "$PWD/$data" "$native/bin/modhost" render {patch} -o {out} \
-    >>"$raw/render.jsonl"
-  python3 bench/table.py render $patch win32 "$PWD/$data" wine "$win32/bin/modhost.exe" render Z:{patch} -o Z:{out} \
-    >>"$raw/render.jsonl"
+for pass in 1 2 3; do
+  step "scale renders, on CPU $cpu ($pass of 3)"
+  for patch in scale-64-64 scale-eq-64; do
+    python3 bench/table.py render $patch linux "$PWD/$data" taskset -c "$cpu" "$native/bin/modhost" \
+      render {patch} -o {out} >>"$raw/render.jsonl"
+    python3 bench/table.py render $patch win32 "$PWD/$data" taskset -c "$cpu" wine "$win32/bin/modhost.exe" \
+      render Z:{patch} -o Z:{out} >>"$raw/render.jsonl"
+  done
 done
 
 # Both LV2 plug-ins in lilv's lv2bench, at 48 kHz, on silence (it feeds every input zeros, and

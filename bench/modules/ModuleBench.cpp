@@ -4,7 +4,8 @@
 //   bench_modules equalizer SIGNAL.f32 [--instances N] [--frames N] [--repetitions R]
 //   bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]
 //   bench_modules player FILE.wav PITCH fwd|rev [--frames N] [--repetitions R]
-//   bench_modules sndfile FILE.wav [...]      (native builds only)
+//   bench_modules reads FILE.wav fwd|rev [...]          (the player's window reads alone)
+//   bench_modules sndfile FILE.wav READ_FRAMES [...]    (native builds only)
 //   bench_modules sizes                       (memory per instance, in this build's layout)
 //
 // Each repetition is one pass over the signal or file; the figure is the median pass, and every
@@ -41,7 +42,8 @@ int usage()
                  "usage: bench_modules equalizer SIGNAL.f32 [--instances N] [--frames N] [--repetitions R]\n"
                  "       bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]\n"
                  "       bench_modules player FILE.wav PITCH fwd|rev [--frames N] [--repetitions R]\n"
-                 "       bench_modules sndfile FILE.wav [--frames N] [--repetitions R]\n"
+                 "       bench_modules reads FILE.wav fwd|rev [--frames N] [--repetitions R]\n"
+                 "       bench_modules sndfile FILE.wav READ_FRAMES [--frames N] [--repetitions R]\n"
                  "       bench_modules sizes\n");
     return 2;
 }
@@ -90,8 +92,10 @@ bench::Workload makeWorkload(const Options& o)
     if (name == "player" && w.size() == 4 && (w[3] == "fwd" || w[3] == "rev"))
         return bench::playerWorkload(MODULE_DIR, w[1], std::strtof(w[2].c_str(), nullptr), w[3] == "rev",
                                      o.frameLimit);
-    if (name == "sndfile" && w.size() == 2)
-        return bench::sndfileWorkload(w[1], o.frameLimit);
+    if (name == "reads" && w.size() == 3 && (w[2] == "fwd" || w[2] == "rev"))
+        return bench::windowReadsWorkload(w[1], w[2] == "rev", o.frameLimit);
+    if (name == "sndfile" && w.size() == 3 && std::atoi(w[2].c_str()) > 0)
+        return bench::sndfileWorkload(w[1], std::atoi(w[2].c_str()), o.frameLimit);
     return bench::Workload{{}, "unknown workload or wrong arguments"};
 }
 

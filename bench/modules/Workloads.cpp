@@ -22,6 +22,7 @@ namespace {
 
 constexpr float   rate = benchbands::sampleRate;
 constexpr int32_t block = 256;
+constexpr int32_t refillFrames = 1023;  // frames a window refill reads when play runs on
 
 using benchbands::bands;
 using benchbands::designChain;
@@ -213,8 +214,32 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
     return work;
 }
 
+Workload windowReadsWorkload(const std::string& waveFile, bool reverse, int64_t frameLimit)
+{
+    Workload work;
+    auto reader = std::make_shared<tapedeck::WaveFile>();
+    const int32_t frames = reader->parse(waveFile.c_str()) == tapedeck::WaveFile::parseUsable ? reader->countFrames() : 0;
+    if (frames < 2) {
+        work.error = "no frames to read in " + waveFile;
+        return work;
+    }
+    const int32_t limit = frameLimit > 0 ? static_cast<int32_t>(std::min<int64_t>(frames, frameLimit)) : frames;
+    auto left = std::make_shared<std::vector<float>>(refillFrames);
+    auto right = std::make_shared<std::vector<float>>(refillFrames);
+    work.pass = [reader, left, right, frames, limit, reverse] {
+        int64_t total = 0;
+        for (int32_t done = 0; done < limit; done += refillFrames) {
+            const int32_t count = std::min(refillFrames, frames - done);
+            reader->seekFrame(reverse ? frames - done - count : done + 1);
+            total += std::max(0, reader->readFrames(left->data(), right->data(), count));
+        }
+        return total;
+    };
+    return work;
+}
+
 #if BENCH_WITH_SNDFILE
-Workload sndfileWorkload(const std::string& waveFile, int64_t frameLimit)
+Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_t frameLimit)
 {
     Workload work;
     SF_INFO info = {};
@@ -226,20 +251,20 @@ Workload sndfileWorkload(const std::string& waveFile, int64_t frameLimit)
         work.error = "libsndfile cannot open " + waveFile;
         return work;
     }
-    auto interleaved = std::make_shared<std::vector<float>>(size_t(info.channels) * block);
-    work.pass = [file, interleaved, frameLimit] {
+    auto interleaved = std::make_shared<std::vector<float>>(size_t(info.channels) * size_t(readFrames));
+    work.pass = [file, interleaved, readFrames, frameLimit] {
         sf_seek(file.get(), 0, SEEK_SET);
         int64_t total = 0;
         sf_count_t got;
         while ((frameLimit <= 0 || total < frameLimit) &&
-               (got = sf_readf_float(file.get(), interleaved->data(), block)) > 0)
+               (got = sf_readf_float(file.get(), interleaved->data(), readFrames)) > 0)
             total += got;
         return total;
     };
     return work;
 }
 #else
-Workload sndfileWorkload(const std::string&, int64_t)
+Workload sndfileWorkload(const std::string&, int32_t, int64_t)
 {
     return Workload{{}, "libsndfile is not part of this build"};
 }

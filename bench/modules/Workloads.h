@@ -29,7 +29,12 @@ Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit);
 Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
                         int64_t frameLimit);
 
-// libsndfile's sf_readf_float over the same file in 256-frame reads (native builds only).
-Workload sndfileWorkload(const std::string& waveFile, int64_t frameLimit);
+// The reads the player makes of its file over the same pass, without the engine: WaveFile
+// positioned and read in windows of 1023 frames, as the window's refills do at the recorded
+// speed. No pass of the player can be faster than its reads. Counts file frames.
+Workload windowReadsWorkload(const std::string& waveFile, bool reverse, int64_t frameLimit);
+
+// libsndfile's sf_readf_float over the same file in `readFrames`-frame reads (native builds only).
+Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_t frameLimit);
 
 }  // namespace bench
