@@ -365,9 +365,6 @@ def build_table(raw):
                 return m
         return None
 
-    def rate(m):
-        return m["mframes_per_s"] if m else None
-
     def ns_per_sample(m):
         return Rounds([s / m["frames_per_pass"] * 1e9 for s in m["round_seconds"]]) if m else None
 
