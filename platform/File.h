@@ -1,4 +1,4 @@
-// Reading files that other programs may be reading and writing at the same time: the four file
+// Reading files that other programs may be reading and writing at the same time: the file
 // functions of the system, and nothing else.
 #pragma once
 
@@ -23,6 +23,10 @@ int64_t seekFile(FileHandle file, int64_t position);
 
 // Answers the file position, or -1.
 int64_t tellFile(FileHandle file);
+
+// Moves the file position to the end of the file and answers it, which is the file's size as it
+// stands now; -1 when the system refused.
+int64_t seekFileEnd(FileHandle file);
 
 void closeFile(FileHandle file);
 

@@ -57,6 +57,12 @@ int64_t tellFile(FileHandle file)
     return at < 0 ? -1 : static_cast<int64_t>(at);
 }
 
+int64_t seekFileEnd(FileHandle file)
+{
+    const off_t at = ::lseek(static_cast<int>(file), 0, SEEK_END);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
 void closeFile(FileHandle file)
 {
     ::close(static_cast<int>(file));

@@ -42,6 +42,11 @@ int64_t tellFile(FileHandle file)
     return moveFilePointer(file, 0, FILE_CURRENT);
 }
 
+int64_t seekFileEnd(FileHandle file)
+{
+    return moveFilePointer(file, 0, FILE_END);
+}
+
 void closeFile(FileHandle file)
 {
     CloseHandle(reinterpret_cast<HANDLE>(file));

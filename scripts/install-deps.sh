@@ -16,7 +16,7 @@ rest=(
   git
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
-  sndfile-programs sox
+  sndfile-programs sox alsa-utils
   clang libclang-rt-14-dev valgrind
   lilv-utils sordi
   zip unzip

@@ -57,9 +57,19 @@ uint32_t le32(const uint8_t* p)
 }
 
 // Where the next chunk header starts: every odd-sized body is followed by one pad byte.
-int64_t nextChunk(int64_t bodyStart, int32_t size)
+int64_t nextChunk(int64_t bodyStart, uint32_t size)
 {
     return bodyStart + size + (size & 1);
+}
+
+// A header cut short by the end of the file ends the list like the end itself: the chunks before
+// it may well be complete. So does an id or a size that reads as 0 or negative, except the size of
+// a data chunk: a writer that could not seek back (one writing to a pipe) leaves the largest size
+// it could in its header, as 2^31 and up as often as just below.
+bool endsChunkList(uint32_t id, uint32_t size, uint32_t got)
+{
+    return got < 8 || static_cast<int32_t>(id) <= 0 || size == 0 ||
+           (static_cast<int32_t>(size) < 0 && id != dataChunk);
 }
 
 }  // namespace
@@ -119,14 +129,12 @@ int32_t WaveFile::parse(const char* fileName)
             break;
         }
         uint32_t id = 0;
-        int32_t size = 0;
+        uint32_t size = 0;
         if (!readChunkHeader(id, size, got)) {
             result = parseReadFailed;
             break;
         }
-        // A header cut short by the end of the file ends the list like the end itself: the chunks
-        // before it may well be complete.
-        if (got < 8 || static_cast<int32_t>(id) <= 0 || size <= 0) {
+        if (endsChunkList(id, size, got)) {
             result = fmtId != 0 && dataId != 0 ? parseUsable : parseChunksDamaged;
             break;
         }
@@ -135,10 +143,10 @@ int32_t WaveFile::parse(const char* fileName)
 
         if (id == fmtChunk) {
             fmtId = id;
-            fmtSize = size;
+            fmtSize = static_cast<int32_t>(size);
             // Only the chunk's own bytes: a short fmt chunk must not borrow the next chunk's.
             std::memset(formatBlock, 0, sizeof formatBlock);
-            const uint32_t wanted = size < 40 ? static_cast<uint32_t>(size) : 40;
+            const uint32_t wanted = size < 40 ? size : 40;
             uint32_t filled = 0;
             if (!platform::readFile(handle, formatBlock, wanted, filled) || !skipChunk(bodyStart, size)) {
                 result = parseReadFailed;
@@ -158,9 +166,9 @@ int32_t WaveFile::parse(const char* fileName)
                 result = parseReadFailed;
         } else if (id == smplChunk) {
             smplId = id;
-            smplSize = size;
+            smplSize = static_cast<int32_t>(size);
             std::memset(samplerBlock, 0, sizeof samplerBlock);
-            const uint32_t wanted = size < 64 ? static_cast<uint32_t>(size) : 64;
+            const uint32_t wanted = size < 64 ? size : 64;
             if (!platform::readFile(handle, samplerBlock, wanted, samplerFilled)) {
                 samplerFilled = 0;
                 result = parseReadFailed;
@@ -178,17 +186,17 @@ int32_t WaveFile::parse(const char* fileName)
     return result;
 }
 
-bool WaveFile::readChunkHeader(uint32_t& id, int32_t& size, uint32_t& got)
+bool WaveFile::readChunkHeader(uint32_t& id, uint32_t& size, uint32_t& got)
 {
     uint8_t header[8];
     if (!platform::readFile(handle, header, sizeof header, got))
         return false;
     id = le32(header);
-    size = static_cast<int32_t>(le32(header + 4));
+    size = le32(header + 4);
     return true;
 }
 
-bool WaveFile::skipChunk(int64_t bodyStart, int32_t size)
+bool WaveFile::skipChunk(int64_t bodyStart, uint32_t size)
 {
     return platform::seekFile(handle, nextChunk(bodyStart, size)) >= 0;
 }
@@ -234,21 +242,22 @@ uint16_t WaveFile::blockAlign() const
 
 int32_t WaveFile::countFrames()
 {
+    int64_t present = INT64_MAX;
     if (state == 0) {
         const int64_t resume = filePosition >= 0 ? filePosition : platform::tellFile(handle);
         int64_t offset = 12;
         bool failed = false;
         for (;;) {
             uint32_t id = 0;
-            int32_t size = 0;
+            uint32_t size = 0;
             uint32_t got = 0;
             if (platform::seekFile(handle, offset) < 0 || !readChunkHeader(id, size, got)) {
                 failed = true;
                 break;
             }
-            // The list ended before a data chunk: the file changed since parse, and the count
+            // The list ended before a data chunk: the file changed since parse, and the size
             // known so far stands.
-            if (got < 8 || static_cast<int32_t>(id) <= 0 || size <= 0)
+            if (endsChunkList(id, size, got))
                 break;
             if (id == dataChunk) {
                 dataSize = size;
@@ -257,12 +266,21 @@ int32_t WaveFile::countFrames()
             }
             offset = nextChunk(offset + 8, size);
         }
+        // A file whose writer could not go back to its header declares more than it holds: only
+        // the bytes present count, measured anew each time so that a file still being written
+        // keeps growing.
+        const int64_t end = failed ? -1 : platform::seekFileEnd(handle);
+        if (end >= 0)
+            present = end > dataStart ? end - dataStart : 0;
         filePosition = platform::seekFile(handle, resume);
         if (failed)
             return 0;
     }
     const uint16_t align = blockAlign();
-    return align == 0 ? 0 : dataSize / align;
+    if (align == 0)
+        return 0;
+    const int64_t bytes = present < dataSize ? present : dataSize;
+    return bytes / align < INT32_MAX ? static_cast<int32_t>(bytes / align) : INT32_MAX;
 }
 
 int32_t WaveFile::formatSampleRate()

@@ -34,8 +34,10 @@ public:
     // closes the first file and starts afresh.
     int32_t parse(const char* fileName);
 
-    // Whole frames in the data chunk. The data chunk's size is read again from the file on every
-    // call, so a file that another program is still writing yields a growing count.
+    // Whole frames in the data chunk: of its declared size, as many as the file holds. Both are
+    // measured again on every call, so a file that another program is still writing yields a
+    // growing count, and one whose writer could not go back to fill in the size (a recording
+    // written to a pipe) counts the frames it has, not the 2 GiB or so its header claims.
     int32_t countFrames();
 
     int32_t formatSampleRate();
@@ -63,8 +65,8 @@ private:
     int32_t fillReadBuffer(int32_t frames);
 
     void close();
-    bool readChunkHeader(uint32_t& id, int32_t& size, uint32_t& got);
-    bool skipChunk(int64_t bodyStart, int32_t size);
+    bool readChunkHeader(uint32_t& id, uint32_t& size, uint32_t& got);
+    bool skipChunk(int64_t bodyStart, uint32_t size);
     int32_t checkFormat(uint32_t filled);
     uint16_t blockAlign() const;
     bool hasFirstLoop() const;
@@ -86,7 +88,7 @@ private:
     uint32_t samplerFilled = 0;  // bytes of samplerBlock the file filled
 
     uint32_t dataId = 0;
-    int32_t dataSize = 0;
+    uint32_t dataSize = 0;  // as declared: a data chunk may claim up to 4 GiB
     int64_t dataStart = 0;  // 64-bit: a data chunk may start or end beyond 2^31
     int64_t dataEnd = 0;
 

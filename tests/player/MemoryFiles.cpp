@@ -100,6 +100,16 @@ int64_t tellFile(FileHandle file)
     return open ? open->position : -1;
 }
 
+// A size query rather than a move the reads depend on: not logged.
+int64_t seekFileEnd(FileHandle file)
+{
+    OpenFile* open = find(file);
+    if (!open)
+        return -1;
+    open->position = static_cast<int64_t>(open->bytes->size());
+    return open->position;
+}
+
 void closeFile(FileHandle file)
 {
     if (OpenFile* open = find(file))

@@ -1,4 +1,4 @@
-// Files held in memory behind the four file functions of platform/File.h, with a log of every
+// Files held in memory behind the file functions of platform/File.h, with a log of every
 // positioning and read. Linked into a test in place of the system's file functions: the test's
 // own definitions satisfy every reference, so the platform library's are never pulled in.
 #pragma once

@@ -148,21 +148,36 @@ TEST(Window, PositionsOutsideTheFileAreSilentWithoutReading)
     EXPECT_TRUE(memoryfiles::log().empty());
 }
 
-TEST(Window, AFileShorterThanItsHeaderEndsWhereItsDataEnds)
+// A header that claims more frames than follow it (a writer that could not go back to fill in the
+// size): the player plays the frames there are, exactly as from a file whose header is right, with
+// the same reads. Repeat On wraps at the last frame present instead of playing the claimed rest.
+TEST(Window, AFileShorterThanItsHeaderPlaysAsTheFramesItHolds)
 {
-    WaveContent wave = rampWave(3000);
-    wave.claimedExtraFrames = 500;
-    const std::string name = memoryWave(wave);
-    Player player(coreLibrary());
-    player.load(name);
-    memoryfiles::log().clear();
-    const auto out = player.run(3100);
-    for (int32_t k = 0; k < 3000; ++k)
-        ASSERT_EQ(out[k].left, rampLeft(k)) << "sample " << k;
-    EXPECT_EQ(out[2999].filePos, towardZero(3000.0 * (1.0 / 3499.0)));
-    EXPECT_EQ(out[3000].left, 0.0f);
-    EXPECT_FLOAT_EQ(out[3000].filePos, 3001.0f / 2999.0f) << "rescaled to the frames found";
-    EXPECT_EQ(refills().back(), (Refill{3000, 1024}));
+    WaveContent claiming = rampWave(3000);
+    claiming.claimedExtraFrames = 500;
+    const std::string shortName = memoryWave(claiming);
+    const std::string exactName = memoryWave(rampWave(3000));
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "Repeat On" : "Repeat Off");
+        Player exact(coreLibrary(), repeat);
+        exact.load(exactName);
+        memoryfiles::log().clear();
+        const auto expected = exact.run(7000);
+        const std::vector<Refill> expectedReads = refills();
+
+        Player player(coreLibrary(), repeat);
+        player.load(shortName);
+        memoryfiles::log().clear();
+        const auto out = player.run(7000);
+        for (int32_t k = 0; k < 7000; ++k) {
+            ASSERT_EQ(out[k].left, expected[k].left) << "sample " << k;
+            ASSERT_EQ(out[k].filePos, expected[k].filePos) << "sample " << k;
+            ASSERT_EQ(out[k].playLength, expected[k].playLength) << "sample " << k;
+        }
+        EXPECT_EQ(refills(), expectedReads);
+        // Off: the last frame plays and play stops there. On: play goes on at the wrap.
+        EXPECT_NE(out[repeat ? 3100 : 2999].left, 0.0f);
+    }
 }
 
 TEST(Window, AnEarlierFileNeverShowsThrough)

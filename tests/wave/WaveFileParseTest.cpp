@@ -155,7 +155,7 @@ TEST(Parse, OnlyRegularFilesOpen)
 }
 
 // Every prefix of a valid file: the code names the part the cut fell into, and once the data
-// header is complete the file is usable, reading what is there and no more.
+// header is complete the file is usable, counting and reading what is there and no more.
 TEST(Parse, EveryTruncationOfAValidFile)
 {
     const Bytes whole = riff({fmt(stereo16()), chunk("data", samples16({1, -1, 2, -2, 3, -3, 4, -4}))});
@@ -174,9 +174,10 @@ TEST(Parse, EveryTruncationOfAValidFile)
             EXPECT_EQ(result, 4);
         else {
             ASSERT_EQ(result, 0);
-            EXPECT_EQ(wave.countFrames(), 4);
+            const int32_t present = static_cast<int32_t>((length - dataBody) / 4);
+            EXPECT_EQ(wave.countFrames(), present);
             float left[8], right[8];
-            EXPECT_EQ(wave.readFrames(left, right, 8), static_cast<int32_t>((length - dataBody) / 4));
+            EXPECT_EQ(wave.readFrames(left, right, 8), present);
             EXPECT_EQ(wave.readFrames(left, right, 8), 0);
         }
     }

@@ -216,13 +216,13 @@ TEST(ReadFrames, StopsAtTheEndOfTheData)
     EXPECT_EQ(wave.readFrames(left.data(), right.data(), 4), 0);
 }
 
-// The data chunk claims more than the file holds: the count is the claim, reads stop at the real end.
+// The data chunk claims more than the file holds: the count and the reads stop at the real end.
 TEST(ReadFrames, FileTruncatedInsideTheData)
 {
     const Bytes whole = riff({fmt(mono24), chunk("data", samples24({1, 2, 3, 4, 5, 6, 7, 8}))});
     WaveFile wave;
     parsed(wave, "cut-data.wav", prefix(whole, whole.size() - 8));
-    EXPECT_EQ(wave.countFrames(), 8);
+    EXPECT_EQ(wave.countFrames(), 5);
     float left[8], right[8];
     EXPECT_EQ(wave.readFrames(left, right, 8), 5);
     EXPECT_EQ(left[4], 5 * s24);
@@ -233,10 +233,31 @@ TEST(ReadFrames, ClaimNearTwoToThe31)
 {
     WaveFile wave;
     parsed(wave, "huge-claim.wav", riff({fmt(stereo16), chunkDeclaring("data", 0x7FFFFFFFu, samples16({1, 2, 3, 4}))}));
-    EXPECT_EQ(wave.countFrames(), 0x7FFFFFFF / 4);
+    EXPECT_EQ(wave.countFrames(), 2);
     float left[4], right[4];
     EXPECT_EQ(wave.readFrames(left, right, 4), 2);
     EXPECT_EQ(wave.seekFrame(0x7FFFFFFF / 4 - 1), -1);  // beyond an int32 offset
+}
+
+// Sizes that read as negative 32-bit numbers end the chunk list, except a data chunk's: writers to
+// a pipe leave 2^31 (arecord) or 2^32 - 1 there. The frames present count, and a chunk after such
+// a data chunk is never reached.
+TEST(ReadFrames, DataClaimsOfTwoToThe31AndBeyond)
+{
+    for (const uint32_t claim : {0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(claim);
+        WaveFile wave;
+        parsed(wave, "beyond-claim.wav", riff({fmt(stereo16), chunkDeclaring("data", claim, samples16({1, 2, 3, 4, 5, 6}))}));
+        EXPECT_EQ(wave.countFrames(), 3);
+        float left[4], right[4];
+        EXPECT_EQ(wave.readFrames(left, right, 4), 3);
+        EXPECT_EQ(left[2], 5 * s16);
+    }
+    WaveFile list;
+    EXPECT_EQ(list.parse(writeFile("beyond-list.wav", riff({fmt(stereo16), chunkDeclaring("LIST", 0x80000000u, Bytes(4)),
+                                                             chunk("data", samples16({1, 2}))}))
+                             .c_str()),
+              4);
 }
 
 TEST(ReadFrames, RequestsThatCannotBeRead)

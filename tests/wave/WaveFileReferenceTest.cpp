@@ -1,5 +1,5 @@
-// Files from independent writers (libsndfile, sox), read frame by frame and compared with
-// libsndfile's own reading of the same files.
+// Files from independent writers (libsndfile, sox, and sox and arecord writing through a pipe),
+// read frame by frame and compared with libsndfile's own reading of the same files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,13 +80,17 @@ void expectFrames(const Reference& r, int32_t first, int32_t count, const std::v
 TEST(ReferenceFiles, EveryWriterIsPresent)
 {
     const std::vector<Reference> files = readManifest();
-    bool libsndfile = false, sox = false;
+    bool libsndfile = false, sox = false, pipedSox = false, pipedArecord = false;
     for (const Reference& r : files) {
         libsndfile = libsndfile || r.name.rfind("sf-", 0) == 0;
         sox = sox || r.name.rfind("sox-", 0) == 0;
+        pipedSox = pipedSox || r.name.rfind("pipe-sox-", 0) == 0;
+        pipedArecord = pipedArecord || r.name.rfind("pipe-arecord-", 0) == 0;
     }
     EXPECT_TRUE(libsndfile);
     EXPECT_TRUE(sox);
+    EXPECT_TRUE(pipedSox);
+    EXPECT_TRUE(pipedArecord);
 }
 
 TEST(ReferenceFiles, PropertiesMatchLibsndfile)
