@@ -1,0 +1,147 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string kindFault(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISLNK(mode))
+        return "is a symbolic link";
+    return S_ISREG(mode) ? std::string() : "is not a regular file (a device, a pipe or a socket)";
+}
+
+std::string errorFault(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return "does not exist";
+    return std::string("cannot be read: ") + std::strerror(error);
+}
+
+// Looked at before it is opened, since opening a device may act on it; then opened without
+// waiting, in case it was exchanged meanwhile for a pipe (which would wait for a writer) or a
+// device. The descriptor reads blocking again once it is known to be a regular file.
+int openRegular(const std::string& path, std::string& fault)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        fault = errorFault(errno);
+        return -1;
+    }
+    fault = kindFault(status.st_mode);
+    if (!fault.empty())
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        fault = errorFault(errno);
+        return -1;
+    }
+    fault = ::fstat(fd, &status) != 0 ? errorFault(errno) : kindFault(status.st_mode);
+    if (fault.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        fault = errorFault(errno);
+    if (!fault.empty()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string regularFileFault(const std::string& path)
+{
+    std::string fault;
+    const int fd = openRegular(path, fault);
+    if (fd >= 0)
+        ::close(fd);
+    return fault;
+}
+
+std::string readRegularFile(const std::string& path, size_t limit, std::string& contents)
+{
+    std::string fault;
+    const int fd = openRegular(path, fault);
+    if (fd < 0)
+        return fault;
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            fault = errorFault(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        if (contents.size() + static_cast<size_t>(n) > limit) {
+            fault = "is larger than " + std::to_string(limit) + " bytes";
+            break;
+        }
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return fault;
+}
+
+std::string replaceFault(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? std::string() : errorFault(errno);
+    return kindFault(status.st_mode);
+}
+
+bool fileIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    identity.volume = static_cast<uint64_t>(status.st_dev);
+    identity.index = static_cast<uint64_t>(status.st_ino);
+    return true;
+}
+
+std::string createUniqueFile(const std::string& stem, const std::string& suffix, std::string& error)
+{
+    // The mode a new file gets from the user's umask, as any program's output does.
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = stem + std::to_string(::getpid()) + "-" + std::to_string(attempt) + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            error = std::strerror(errno);
+            return {};
+        }
+    }
+    error = "every temporary name is taken";
+    return {};
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error)
+{
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+bool removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace platform

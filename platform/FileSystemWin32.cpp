@@ -1,0 +1,158 @@
+#include "platform/FileSystem.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string errorFault(DWORD error)
+{
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+        return "does not exist";
+    return "cannot be read (Windows error " + std::to_string(error) + ")";
+}
+
+std::string attributeFault(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "is a folder";
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "is a symbolic link";
+    return {};
+}
+
+// Only files on a disk are regular files; devices (NUL, CON, a serial port) and pipes are not.
+// Opening a pipe or a device this way does not wait.
+HANDLE openRegular(const std::string& path, DWORD access, std::string& fault)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        fault = errorFault(GetLastError());
+        return INVALID_HANDLE_VALUE;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        fault = "is a folder";
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = CreateFileA(path.c_str(), access, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        fault = errorFault(GetLastError());
+        return file;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        fault = "is not a regular file (a device, a pipe or a socket)";
+        return INVALID_HANDLE_VALUE;
+    }
+    fault.clear();
+    return file;
+}
+
+}  // namespace
+
+std::string regularFileFault(const std::string& path)
+{
+    std::string fault;
+    HANDLE file = openRegular(path, GENERIC_READ, fault);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return fault;
+}
+
+std::string readRegularFile(const std::string& path, size_t limit, std::string& contents)
+{
+    std::string fault;
+    HANDLE file = openRegular(path, GENERIC_READ, fault);
+    if (file == INVALID_HANDLE_VALUE)
+        return fault;
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            fault = errorFault(GetLastError());
+            break;
+        }
+        if (got == 0)
+            break;
+        if (contents.size() + got > limit) {
+            fault = "is larger than " + std::to_string(limit) + " bytes";
+            break;
+        }
+        contents.append(buffer, got);
+    }
+    CloseHandle(file);
+    return fault;
+}
+
+std::string replaceFault(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::string() : errorFault(error);
+    }
+    const std::string fault = attributeFault(attributes);
+    if (!fault.empty())
+        return fault;
+    std::string openFault;
+    HANDLE file = openRegular(path, 0, openFault);
+    if (file == INVALID_HANDLE_VALUE)
+        return openFault;
+    CloseHandle(file);
+    return {};
+}
+
+bool fileIdentity(const std::string& path, FileIdentity& identity)
+{
+    // Folders open only with backup semantics; no access is asked, so nothing waits or is locked.
+    HANDLE file = CreateFileA(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known)
+        return false;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
+std::string createUniqueFile(const std::string& stem, const std::string& suffix, std::string& error)
+{
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name =
+            stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + suffix;
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return name;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            error = code == ERROR_PATH_NOT_FOUND ? "no such folder" : "Windows error " + std::to_string(code);
+            return {};
+        }
+    }
+    error = "every temporary name is taken";
+    return {};
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    error = "Windows error " + std::to_string(GetLastError());
+    return false;
+}
+
+bool removeFile(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// Interrupts from outside: SIGINT, SIGTERM and SIGHUP, and on Windows the console's Ctrl+C,
+// Ctrl+Break and closing. A command that is writing a file names it here, so that an interrupt
+// never leaves a half-written file behind.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// From now on an interrupt removes `path` (one file at a time; empty: none). Where an open file
+// can be removed (POSIX) the process then ends at once, as the interrupt would have ended it;
+// elsewhere (Windows) the interrupt only marks itself pending, and the command, which asks
+// interruptPending between blocks, removes the file itself and ends.
+void removeOnInterrupt(const std::string& path);
+
+bool interruptPending();
+
+}  // namespace platform
