@@ -149,6 +149,11 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         return exitOk;
     }
     PendingFile file(output);
+    try {
+        file.create();
+    } catch (const Error& e) {
+        return fatal(e, output);
+    }
     {
         std::ofstream out(file.partialPath(), std::ios::binary);
         if (csv)
@@ -161,7 +166,7 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
     try {
         file.commit();
     } catch (const Error& e) {
-        return fatal(e);
+        return fatal(e, output);
     }
     std::printf("%s\n", output.c_str());
     return exitOk;

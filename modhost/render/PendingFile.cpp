@@ -1,28 +1,63 @@
 #include "modhost/render/PendingFile.h"
 
 #include "modhost/lib/Error.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "modhost/render/FilePaths.h"
+#include "platform/FileSystem.h"
+#include "platform/Interrupt.h"
 
 namespace modhost {
 
-PendingFile::PendingFile(const std::string& target_) : target(target_), partial(target_ + ".partial") {}
+PendingFile::PendingFile(const std::string& target_) : target(target_) {}
 
 PendingFile::~PendingFile()
 {
     if (!committed)
-        std::remove(partial.c_str());
+        discard();
+}
+
+void PendingFile::discard()
+{
+    if (partial.empty())
+        return;
+    platform::removeOnInterrupt("");
+    platform::removeFile(partial);
+    partial.clear();
+}
+
+void PendingFile::create()
+{
+    const std::string fault = platform::replaceFault(target);
+    if (!fault.empty())
+        throw Error(ErrorKind::output, fault + "; only a regular file is replaced");
+    const std::string folder = folderOf(target);
+    const std::string folderFault = platform::regularFileFault(folder);
+    if (folderFault != "is a folder")
+        throw Error(ErrorKind::output, "the folder " + folder + " " + (folderFault.empty() ? "is a file" : folderFault));
+    // Hidden where the system hides dot files; the process number and a count keep it unique.
+    const size_t slash = target.find_last_of("/\\");
+    const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
+                             target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    std::string why;
+    partial = platform::createUniqueFile(stem, ".partial", why);
+    if (partial.empty())
+        throw Error(ErrorKind::output, "cannot create a file in " + folder + ": " + why);
+    platform::removeOnInterrupt(partial);
 }
 
 void PendingFile::commit()
 {
-    // Windows does not rename over an existing file.
-    std::remove(target.c_str());
-    if (std::rename(partial.c_str(), target.c_str()) != 0)
-        throw Error(ErrorKind::output, "cannot move " + partial + " to " + target + ": " + std::strerror(errno));
-    committed = true;
+    // Whatever appeared at the target while the file was written is checked again.
+    const std::string fault = platform::replaceFault(target);
+    std::string why;
+    if (fault.empty() && platform::replaceFile(partial, target, why)) {
+        platform::removeOnInterrupt("");
+        partial.clear();
+        committed = true;
+        return;
+    }
+    discard();
+    throw Error(ErrorKind::output, fault.empty() ? "cannot put the finished file in place: " + why
+                                                 : fault + "; only a regular file is replaced");
 }
 
 }  // namespace modhost
