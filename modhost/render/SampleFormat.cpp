@@ -50,6 +50,11 @@ const char* sampleFormatName(SampleFormat format)
     return "";
 }
 
+uint32_t bytesPerSample(SampleFormat format)
+{
+    return format == SampleFormat::pcm16 ? 2 : format == SampleFormat::pcm24 ? 3 : 4;
+}
+
 int16_t quantize16(float sample)
 {
     return static_cast<int16_t>(quantize(sample, 32768.0));

@@ -10,13 +10,33 @@
 
 namespace modhost {
 
+// A WAVE file states its sizes in 32 bits: its data, with room for either writer's header, may
+// take up 4 GiB less 1 KiB. Beyond it a writer refuses to write.
+constexpr uint64_t maxWaveDataBytes = 0xFFFFFFFFu - 1024;
+constexpr int32_t maxWaveChannels = 1024;
+
+// The checks both writers make; each throws Error (output).
+inline void checkWaveChannels(int32_t channels)
+{
+    if (channels < 1 || channels > maxWaveChannels)
+        throw Error(ErrorKind::output,
+                    std::to_string(channels) + " channels; a WAVE file holds 1 to " + std::to_string(maxWaveChannels));
+}
+
+inline void checkWaveData(uint64_t dataBytes)
+{
+    if (dataBytes > maxWaveDataBytes)
+        throw Error(ErrorKind::output, "the data would pass the 4 GiB a WAVE file holds");
+}
+
 class WaveWriter {
 public:
     virtual ~WaveWriter() = default;
 
     // Each throws Error (output) when the file cannot be written.
-    // Creates `path`.
+    // Creates `path` for 1 to maxWaveChannels channels.
     virtual void open(const std::string& path, int32_t channels, int32_t sampleRate, SampleFormat format) = 0;
+    // Also refuses a write that would take the data past maxWaveDataBytes.
     virtual void write(const float* interleaved, int32_t frames) = 0;
     // Completes the header and closes the file.
     virtual void close() = 0;

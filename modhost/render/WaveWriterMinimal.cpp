@@ -29,6 +29,7 @@ public:
 
     void open(const std::string& path_, int32_t channels_, int32_t sampleRate_, SampleFormat format_) override
     {
+        checkWaveChannels(channels_);
         path = path_;
         channels = channels_;
         sampleRate = sampleRate_;
@@ -50,6 +51,9 @@ public:
 
     void write(const float* interleaved, int32_t frames) override
     {
+        // A stream states no sizes, so only a file is bound by them.
+        if (!streaming)
+            checkWaveData((static_cast<uint64_t>(frameCount) + static_cast<uint64_t>(frames)) * blockAlign());
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         bytes.clear();
         for (size_t i = 0; i < samples; ++i) {
@@ -98,8 +102,7 @@ public:
     }
 
 private:
-    uint32_t bytesPerSample() const { return format == SampleFormat::pcm16 ? 2 : format == SampleFormat::pcm24 ? 3 : 4; }
-    uint32_t blockAlign() const { return bytesPerSample() * static_cast<uint32_t>(channels); }
+    uint32_t blockAlign() const { return bytesPerSample(format) * static_cast<uint32_t>(channels); }
 
     // Everything before the first sample, with the sizes of `frames` frames, or every size
     // unknown for `unknownSize`. Float samples take an empty format extension and a fact chunk.
@@ -108,7 +111,7 @@ private:
         using namespace wavebytes;
         const bool isFloat = format == SampleFormat::float32;
         const Format record{isFloat ? formatFloat : formatPcm, static_cast<uint16_t>(channels),
-                            static_cast<uint32_t>(sampleRate), static_cast<uint16_t>(bytesPerSample() * 8)};
+                            static_cast<uint32_t>(sampleRate), static_cast<uint16_t>(bytesPerSample(format) * 8)};
         const bool known = frames != unknownSize;
         const uint32_t dataBytes = known ? frames * blockAlign() : unknownSize;
         const Bytes chunks = (isFloat ? chunk("fmt ", formatBody(record) + le16(0)) + chunk("fact", le32(frames))

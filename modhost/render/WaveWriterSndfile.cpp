@@ -20,6 +20,7 @@ public:
 
     void open(const std::string& path, int32_t channels_, int32_t sampleRate, SampleFormat format_) override
     {
+        checkWaveChannels(channels_);
         channels = channels_;
         format = format_;
         SF_INFO info{};
@@ -36,6 +37,8 @@ public:
 
     void write(const float* interleaved, int32_t frames) override
     {
+        checkWaveData((framesWritten + static_cast<uint64_t>(frames)) * bytesPerSample(format) *
+                      static_cast<uint64_t>(channels));
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         sf_count_t written = 0;
         switch (format) {
@@ -56,6 +59,7 @@ public:
         }
         if (written != frames)
             throw Error(ErrorKind::output, std::string("write failed: ") + sf_strerror(file));
+        framesWritten += static_cast<uint64_t>(frames);
     }
 
     void close() override
@@ -70,6 +74,7 @@ private:
     SNDFILE*             file = nullptr;
     int32_t              channels = 0;
     SampleFormat         format = SampleFormat::pcm24;
+    uint64_t             framesWritten = 0;
     std::vector<int16_t> shorts;
     std::vector<int32_t> ints;
 };
