@@ -17,6 +17,13 @@ void LevelMeter::add(const float* interleaved, int32_t count)
         for (size_t c = 0; c < channels; ++c) {
             const float sample = interleaved[static_cast<size_t>(i) * channels + c];
             const double x = sample;
+            if (!std::isfinite(x)) {
+                if (nonFiniteFrame < 0) {
+                    nonFiniteFrame = frames + i;
+                    nonFiniteChannel = c;
+                }
+                continue;
+            }
             peaks[c] = std::max(peaks[c], std::fabs(x));
             squares[c] += x * x;
             clippedSamples[c] += clips(sample, format);

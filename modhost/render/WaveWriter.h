@@ -36,7 +36,7 @@ public:
     // Each throws Error (output) when the file cannot be written.
     // Creates `path` for 1 to maxWaveChannels channels.
     virtual void open(const std::string& path, int32_t channels, int32_t sampleRate, SampleFormat format) = 0;
-    // Also refuses a write that would take the data past maxWaveDataBytes.
+    // Also refuses a write that would take a file's data past maxWaveDataBytes; a stream states no sizes.
     virtual void write(const float* interleaved, int32_t frames) = 0;
     // Completes the header and closes the file.
     virtual void close() = 0;
