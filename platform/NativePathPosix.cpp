@@ -18,4 +18,9 @@ std::string nativeAbsolutePath(const std::string& path)
     return std::string(cwd) + "/" + path;
 }
 
+std::string patchFilePath(const std::string& folder, const std::string& name)
+{
+    return !name.empty() && name[0] == '/' ? name : folder + "/" + name;
+}
+
 }  // namespace platform

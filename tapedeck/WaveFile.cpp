@@ -288,6 +288,22 @@ int32_t WaveFile::formatSampleRate()
     return static_cast<int32_t>(le32(formatBlock + 4));
 }
 
+uint16_t WaveFile::formatCode() const
+{
+    const uint16_t tag = le16(formatBlock + 0);
+    return tag == formatExtensible ? le16(formatBlock + 24) : tag;
+}
+
+uint16_t WaveFile::formatChannels() const
+{
+    return le16(formatBlock + 2);
+}
+
+uint16_t WaveFile::formatBits() const
+{
+    return le16(formatBlock + 14);
+}
+
 // The first loop counts only when the chunk declares one and holds all of it.
 bool WaveFile::hasFirstLoop() const
 {

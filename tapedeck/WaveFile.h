@@ -42,6 +42,13 @@ public:
 
     int32_t formatSampleRate();
 
+    // The format as the fmt chunk states it, so that a refused file can be told apart; all 0
+    // until a fmt chunk is read. The code is the format tag, or for the extensible format the tag
+    // its sub-format carries (1 integer PCM, 3 float).
+    uint16_t formatCode() const;
+    uint16_t formatChannels() const;
+    uint16_t formatBits() const;
+
     // The first sampler loop as signed frame numbers, unchanged from the file (they may lie outside
     // the data); 0 and 0 when the file holds no complete first loop.
     int32_t firstLoopStart();

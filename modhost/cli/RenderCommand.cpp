@@ -4,6 +4,7 @@
 #include "modhost/cli/PatchWarnings.h"
 #include "modhost/cli/RenderReport.h"
 #include "modhost/render/LevelMeter.h"
+#include "modhost/render/OutputTarget.h"
 #include "modhost/render/PatchBinding.h"
 #include "modhost/render/PatchFile.h"
 #include "modhost/render/PendingFile.h"
@@ -11,6 +12,7 @@
 #include "modhost/render/Renderer.h"
 #include "modhost/render/ScratchSamples.h"
 #include "modhost/render/WaveWriter.h"
+#include "platform/Interrupt.h"
 #include "platform/StandardStreams.h"
 
 #include <chrono>
@@ -62,6 +64,23 @@ std::string withoutExtension(const std::string& path)
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
 }
 
+// The first sample that is not a finite number, by its channel, the output it comes from and its
+// time: no output may hold one.
+std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
+{
+    const size_t c = meter.firstNonFiniteChannel();
+    const OutputChannel& channel = patch.channels[c];
+    const BoundModule& source = patch.modules[static_cast<size_t>(channel.module)];
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "channel %d (%s.%s) holds a sample that is not a finite number (NaN or infinite) at %.6f s; "
+                  "nothing written",
+                  static_cast<int>(c + 1), source.name.c_str(),
+                  source.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
+                  static_cast<double>(meter.firstNonFiniteFrame()) / patch.sampleRate);
+    return text;
+}
+
 }  // namespace
 
 int runRender(const std::string& patchPath, const RenderOptions& options, const ModuleSearchPath& modules)
@@ -79,18 +98,28 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     const bool toStandardOutput = output == "-";
     const std::string target = toStandardOutput ? "standard output" : output;
     const std::vector<std::string> warnings = options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
+    if (!toStandardOutput) {
+        try {
+            checkOutputIsNoInput(output, patchPath, patch);
+        } catch (const Error& e) {
+            return fatal(e);
+        }
+    }
 
-    // 2. Open the output: a file under a temporary name, or standard output as the samples come.
+    // 2. Open the output: a file under a temporary name beside it, or standard output as the
+    // samples come.
     const size_t channels = patch.channels.size();
     std::optional<PendingFile> file;
     if (!toStandardOutput)
         file.emplace(output);
     std::unique_ptr<WaveWriter> writer = toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter();
     try {
+        if (file)
+            file->create();
         writer->open(toStandardOutput ? output : file->partialPath(), static_cast<int32_t>(channels),
                      static_cast<int32_t>(std::lround(patch.sampleRate)), patch.format);
     } catch (const Error& e) {
-        return fatal(e);
+        return fatal(e, target);
     }
 
     // 3. Render, block by block, into the file; at a fixed gain if the patch gives one. To
@@ -100,6 +129,10 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     ScratchSamples scratch;
     const double factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
     std::vector<float> scaled;
+    const auto refuseNonFinite = [&](const LevelMeter& levels) {
+        if (levels.firstNonFiniteFrame() >= 0)
+            throw Error(ErrorKind::output, nonFiniteSample(patch, levels));
+    };
     const auto written = [&](const float* samples, int32_t frames) {
         const size_t count = static_cast<size_t>(frames) * channels;
         if (patch.gainDb) {
@@ -108,6 +141,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
             samples = scaled.data();
         }
         meter.add(samples, frames);
+        refuseNonFinite(meter);
         writer->write(samples, frames);
     };
     ProgressBar progress(patch.frames, patch.sampleRate,
@@ -122,9 +156,12 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
         result = render(
             patch,
             [&](const float* samples, int32_t frames) {
+                if (platform::interruptPending())
+                    throw Error(ErrorKind::output, "interrupted; nothing written");
                 if (!patch.normalizeDb)
                     return written(samples, frames);
                 firstPass.add(samples, frames);
+                refuseNonFinite(firstPass);
                 scratch.append(samples, static_cast<size_t>(frames) * channels);
             },
             [&](int64_t done) { progress.update(done); });
@@ -142,6 +179,8 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
             std::vector<float> block(static_cast<size_t>(patch.blockSize) * channels);
             scratch.rewind();
             for (size_t got; (got = scratch.read(block.data(), block.size())) > 0;) {
+                if (platform::interruptPending())
+                    throw Error(ErrorKind::output, "interrupted; nothing written");
                 applyGain(block.data(), got, normalizeFactor);
                 meter.add(block.data(), static_cast<int32_t>(got / channels));
                 writer->write(block.data(), static_cast<int32_t>(got / channels));

@@ -1,12 +1,15 @@
 #include "modhost/render/PatchBinding.h"
 
 #include "modhost/render/DependencyOrder.h"
+#include "modhost/render/FilePaths.h"
 #include "modhost/render/PatchError.h"
+#include "modhost/render/QuotedText.h"
+#include "modhost/render/WaveInputCheck.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -44,11 +47,6 @@ std::string numberText(double value)
     std::ostringstream text;
     text << value;
     return text.str();
-}
-
-bool isAbsolute(const std::string& path)
-{
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
 }
 
 std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
@@ -102,7 +100,7 @@ private:
             const size_t dot = setting.text.find('.');
             if (dot == std::string::npos || dot == 0 || dot + 1 == setting.text.size())
                 fail("a signal pin takes volts, an automation list or another module's output as "
-                     "\"module.pin\", not \"" + setting.text + "\"");
+                     "\"module.pin\", not " + quoted(setting.text));
             const OutputChannel source = findOutput(
                 PinReference{setting.text.substr(0, dot), setting.text.substr(dot + 1), setting.line}, key);
             feed.kind = PinFeed::Kind::connection;
@@ -115,7 +113,7 @@ private:
             std::vector<Automation::Point> points;
             for (const AutomationPoint& p : setting.points) {
                 if (p.isText)
-                    fail("a signal pin's automation values are volts, not \"" + p.text + "\"");
+                    fail("a signal pin's automation values are volts, not " + quoted(p.text));
                 points.push_back({sampleOf(p.seconds), p.volts / 10.0});
             }
             // A pulse must hold for a sample at least, or its edge never reaches the module.
@@ -137,7 +135,7 @@ private:
         for (size_t i = 0; i < choices.size(); ++i)
             if (choices[i] == text)
                 return static_cast<int16_t>(i);
-        fail("no choice \"" + text + "\"; the choices are " + joinList(choices));
+        fail("no choice " + quoted(text) + "; the choices are " + joinList(choices));
     }
 
     void bindChoice(const PinInfo& pin, const PinSetting& setting, PinFeed& feed) const
@@ -182,15 +180,27 @@ private:
             feed.text = setting.text;
             return;
         }
-        const std::string path = isAbsolute(setting.text) ? setting.text : folder + "/" + setting.text;
-        if (!std::ifstream(path, std::ios::binary))
-            fail("no file \"" + setting.text + "\" (looked for " + path + ")");
+        if (setting.text.empty())
+            fail("the file name is empty");
+        const std::string path = platform::patchFilePath(folder, setting.text);
+        if (path.empty())
+            fail("cannot turn " + quoted(setting.text) + " into a file name for the module");
+        const std::string fault = platform::regularFileFault(path);
+        if (fault == "does not exist")
+            fail("no file " + quoted(setting.text) + " (looked for " + path + ")");
+        if (!fault.empty())
+            fail(quoted(setting.text) + " " + fault);
         feed.text = platform::nativeAbsolutePath(path);
         if (feed.text.empty())
-            fail("cannot turn \"" + path + "\" into a file name for the module");
+            fail("cannot turn " + quoted(path) + " into a file name for the module");
         if (feed.text.size() > maxFileNameLength)
             fail("the file name has " + std::to_string(feed.text.size()) + " characters; the module takes at most " +
                  std::to_string(maxFileNameLength) + ": " + feed.text);
+        if (pin.extraText == "wav") {
+            const std::string refusal = waveFileFault(feed.text);
+            if (!refusal.empty())
+                fail(quoted(setting.text) + " " + refusal + "; the player takes 16- or 24-bit integer PCM, mono or stereo");
+        }
     }
 
     const PatchModule&  module;
@@ -227,7 +237,8 @@ PinFeed defaultFeed(const PinInfo& pin)
 }  // namespace
 
 std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const ModuleSearchPath& modules,
-                                                 const std::string& file, int line, const std::string& key)
+                                                 const std::string& file, int line, const std::string& key,
+                                                 const std::string& patchFolder)
 {
     std::string path;
     try {
@@ -235,8 +246,18 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
     } catch (const Error& e) {
         throw patchError(file, line, key, e.what());
     }
-    if (!std::ifstream(path, std::ios::binary))
+    // A path, which the search answers as it stands, is taken from the patch's folder like every
+    // other name in the patch.
+    if (path == name && !patchFolder.empty()) {
+        path = platform::patchFilePath(patchFolder, name);
+        if (path.empty())
+            throw patchError(file, line, key, "cannot turn " + quoted(name) + " into a file name");
+    }
+    const std::string fault = platform::regularFileFault(path);
+    if (fault == "does not exist")
         throw patchError(file, line, key, "no module library " + path);
+    if (!fault.empty())
+        throw patchError(file, line, key, "the module library " + path + " " + fault);
     auto library = std::make_unique<ModuleLibrary>();
     try {
         library->load(path);
@@ -255,8 +276,8 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
         if (pin < 0) {
             const bool isOutput = instance.findPin(setting.pin, host::pinOutput) >= 0;
             throw patchError(file, setting.line, module.name + "." + setting.pin,
-                             isOutput ? "\"" + setting.pin + "\" is an output; only inputs are set in a patch"
-                                      : "no input pin \"" + setting.pin + "\"; the inputs are " +
+                             isOutput ? quoted(setting.pin) + " is an output; only inputs are set in a patch"
+                                      : "no input pin " + quoted(setting.pin) + "; the inputs are " +
                                             joinList(pinNames(instance, host::pinInput)));
         }
         settings[pin] = &setting;
@@ -292,7 +313,8 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
     for (const PatchModule& m : patch.modules) {
         BoundModule module;
         module.name = m.name;
-        module.library = loadModuleLibrary(m.library, modules, patch.path, m.libraryLine, m.name + ".library");
+        module.library =
+            loadModuleLibrary(m.library, modules, patch.path, m.libraryLine, m.name + ".library", patch.folder);
         InstanceOptions options;
         options.sampleRate = static_cast<float>(patch.sampleRate);
         options.blockSize = patch.blockSize;
@@ -308,13 +330,13 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
     const auto findOutput = [&](const PinReference& reference, const std::string& key) {
         const auto found = byName.find(reference.module);
         if (found == byName.end())
-            throw patchError(patch.path, reference.line, key, "no module \"" + reference.module + "\" in the patch");
+            throw patchError(patch.path, reference.line, key, "no module " + quoted(reference.module) + " in the patch");
         const Instance& source = *bound.modules[static_cast<size_t>(found->second)].instance;
         const int32_t pin = source.findPin(reference.pin, host::pinOutput);
         if (pin < 0 || source.pins()[static_cast<size_t>(pin)].datatype != host::datatypeSignal)
             throw patchError(patch.path, reference.line, key,
-                             "module \"" + reference.module + "\" has no output \"" + reference.pin +
-                                 "\"; its outputs are " + joinList(pinNames(source, host::pinOutput)));
+                             "module " + quoted(reference.module) + " has no output " + quoted(reference.pin) +
+                                 "; its outputs are " + joinList(pinNames(source, host::pinOutput)));
         return OutputChannel{found->second, pin};
     };
 

@@ -1,13 +1,18 @@
 #include "modhost/render/PatchFile.h"
 
+#include "modhost/render/FilePaths.h"
 #include "modhost/render/PatchError.h"
+#include "modhost/render/QuotedText.h"
+#include "modhost/render/PatchLimits.h"
+#include "modhost/render/WaveWriter.h"
+#include "platform/FileSystem.h"
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <set>
-#include <sstream>
 
 namespace modhost {
 
@@ -18,10 +23,11 @@ int lineOf(const toml::node& node)
     return static_cast<int>(node.source().begin.line);
 }
 
-std::string folderOf(const std::string& path)
+std::string secondsText(double value)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 class Reader {
@@ -58,6 +64,10 @@ public:
         p.seconds = number(*pair->get(0), key);
         if (!std::isfinite(p.seconds) || p.seconds < 0.0)
             fail(lineOf(node), key, "an automation time must be 0 seconds or later");
+        if (p.seconds > maxAutomationSeconds)
+            fail(lineOf(node), key,
+                 "an automation time must lie within the longest render, " + secondsText(maxAutomationSeconds) +
+                     " seconds, not " + secondsText(p.seconds));
         const toml::node& value = *pair->get(1);
         if (value.is_string()) {
             p.isText = true;
@@ -75,7 +85,7 @@ public:
             return Ramp::step;
         if (r == "linear")
             return Ramp::linear;
-        fail(lineOf(node), key, "ramp is \"step\" or \"linear\", not \"" + r + "\"");
+        fail(lineOf(node), key, "ramp is \"step\" or \"linear\", not " + quoted(r));
     }
 
     void points(const toml::array& list, const std::string& key, PinSetting& setting) const
@@ -218,7 +228,7 @@ public:
         const std::string value = text(node, key);
         const size_t dot = value.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == value.size())
-            fail(lineOf(node), key, "\"" + value + "\" is not \"module.pin\"");
+            fail(lineOf(node), key, quoted(value) + " is not \"module.pin\"");
         return PinReference{value.substr(0, dot), value.substr(dot + 1), lineOf(node)};
     }
 
@@ -233,7 +243,7 @@ public:
             } else if (k == "format") {
                 const std::string name = text(node, where);
                 if (!sampleFormatFromName(name, patch.format))
-                    fail(lineOf(node), where, "format is \"pcm16\", \"pcm24\" or \"float\", not \"" + name + "\"");
+                    fail(lineOf(node), where, "format is \"pcm16\", \"pcm24\" or \"float\", not " + quoted(name));
             } else if (k == "gain_db") {
                 patch.gainDb = number(node, where);
                 if (!(std::fabs(*patch.gainDb) <= 120.0))
@@ -246,6 +256,10 @@ public:
                 const toml::array* list = node.as_array();
                 if (!list || list->empty())
                     fail(lineOf(node), where, "expected a list of \"module.pin\" outputs");
+                if (list->size() > static_cast<size_t>(maxWaveChannels))
+                    fail(lineOf(node), where,
+                         std::to_string(list->size()) + " channels; a WAVE file holds at most " +
+                             std::to_string(maxWaveChannels));
                 for (const toml::node& channel : *list)
                     patch.channels.push_back(reference(channel, where));
             } else {
@@ -258,9 +272,45 @@ public:
             fail(patch.outputLine, "output.channels", "[output] needs channels = [\"module.pin\", ...]");
     }
 
+    // Every module's pin buffers and the output's channels hold block_size samples each.
+    void checkBuffers(const Patch& patch, int blockSizeLine) const
+    {
+        const size_t most = std::max(patch.modules.size(), patch.channels.size());
+        if (static_cast<int64_t>(most) * patch.blockSize <= maxBufferedSamples)
+            return;
+        const bool modules = patch.modules.size() >= patch.channels.size();
+        fail(blockSizeLine, "block_size",
+             "block_size " + std::to_string(patch.blockSize) + " for " + std::to_string(most) +
+                 (modules ? " modules" : " output channels") + " passes the host's " +
+                 std::to_string(maxBufferedSamples) + " samples of buffers per pin (" +
+                 (modules ? "modules" : "channels") + " x block_size); at this block size the patch may have " +
+                 std::to_string(maxBufferedSamples / patch.blockSize));
+    }
+
+    // A render of given length is checked here; one until silence stops at the writer's limit.
+    void checkOutputSize(const Patch& patch) const
+    {
+        if (patch.seconds <= 0.0)
+            return;
+        const uint64_t bytesPerFrame = bytesPerSample(patch.format) * patch.channels.size();
+        const double frames = std::round(patch.seconds * patch.sampleRate);
+        if (frames * static_cast<double>(bytesPerFrame) <= static_cast<double>(maxWaveDataBytes))
+            return;
+        const double longest = std::floor(static_cast<double>(maxWaveDataBytes / bytesPerFrame) / patch.sampleRate);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%g seconds of %zu channel%s of %s at %g Hz pass the 4 GiB a WAVE file holds; "
+                      "at most %.0f seconds (%.0f h %.0f min)",
+                      patch.seconds, patch.channels.size(), patch.channels.size() == 1 ? "" : "s",
+                      sampleFormatName(patch.format), patch.sampleRate, longest, std::floor(longest / 3600.0),
+                      std::floor(std::fmod(longest, 3600.0) / 60.0));
+        fail(patch.secondsLine, "seconds", text);
+    }
+
     Patch read(const toml::table& root) const
     {
         Patch patch;
+        int blockSizeLine = 0;
         patch.path = path;
         patch.folder = folderOf(path);
         for (const auto& [key, node] : root) {
@@ -270,6 +320,7 @@ public:
                 if (!(patch.sampleRate >= 1000.0 && patch.sampleRate <= 768000.0))
                     fail(lineOf(node), k, "the sample rate must lie between 1000 and 768000 Hz");
             } else if (k == "block_size") {
+                blockSizeLine = lineOf(node);
                 const double size = number(node, k);
                 if (!(size >= 1.0 && size <= 65536.0) || size != std::floor(size))
                     fail(lineOf(node), k, "the block size is a whole number from 1 to 65536");
@@ -277,8 +328,8 @@ public:
             } else if (k == "seconds") {
                 patch.seconds = number(node, k);
                 patch.secondsLine = lineOf(node);
-                if (!(patch.seconds > 0.0 && patch.seconds <= 86400.0))
-                    fail(lineOf(node), k, "seconds must be more than 0 and at most 86400");
+                if (!(patch.seconds > 0.0 && patch.seconds <= maxSeconds))
+                    fail(lineOf(node), k, "seconds must be more than 0 and at most " + secondsText(maxSeconds));
             } else if (k == "until_silent") {
                 const auto* flag = node.as_boolean();
                 if (!flag)
@@ -289,6 +340,10 @@ public:
                 if (!modules || !modules->is_array_of_tables())
                     fail(lineOf(node), k, "modules are written as [[module]] tables");
                 std::set<std::string> names;
+                if (modules->size() > maxModules)
+                    fail(lineOf(*modules->get(maxModules)), k,
+                         std::to_string(modules->size()) + " modules; a patch may have at most " +
+                             std::to_string(maxModules));
                 for (const toml::node& m : *modules) {
                     PatchModule module = this->module(*m.as_table(), static_cast<int>(patch.modules.size()));
                     if (!names.insert(module.name).second)
@@ -312,6 +367,8 @@ public:
             fail(0, "output", "the patch has no [output] with channels");
         if (patch.seconds == 0.0 && !patch.untilSilent)
             fail(0, "seconds", "give seconds = <length> or until_silent = true");
+        checkBuffers(patch, blockSizeLine);
+        checkOutputSize(patch);
         return patch;
     }
 
@@ -334,12 +391,11 @@ Patch parsePatch(const std::string& text, const std::string& path)
 
 Patch loadPatchFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw patchError(path, 0, "", "cannot read the patch file");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parsePatch(text.str(), path);
+    std::string text;
+    const std::string fault = platform::readRegularFile(path, maxPatchFileBytes, text);
+    if (!fault.empty())
+        throw patchError(path, 0, "", "the patch file " + fault);
+    return parsePatch(text, path);
 }
 
 }  // namespace modhost

@@ -1,0 +1,25 @@
+// How much a patch may ask of the host: every limit is checked before anything is loaded or
+// rendered, and named in the message when a patch passes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace modhost {
+
+// The patch file is read whole; a patch is a few kilobytes, dense automation a few megabytes.
+constexpr size_t maxPatchFileBytes = 8u << 20;
+
+constexpr double maxSeconds = 86400.0;  // one day
+constexpr size_t maxModules = 1024;
+
+// Each module's pins and each output channel get buffers of block_size samples: their number
+// times block_size is bounded, so that a patch cannot ask for gigabytes of buffers. 64 modules
+// at the largest block (65536), 1024 at 4096.
+constexpr int64_t maxBufferedSamples = int64_t{1} << 22;
+
+// Automation times lie within the longest render, so that every time is a sample position far
+// inside 64-bit arithmetic at any rate.
+constexpr double maxAutomationSeconds = maxSeconds;
+
+}  // namespace modhost
