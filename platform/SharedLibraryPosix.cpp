@@ -1,5 +1,7 @@
 #include "platform/SharedLibrary.h"
 
+#include "platform/FileSystem.h"
+
 #include <dlfcn.h>
 
 #include <utility>
@@ -24,6 +26,12 @@ bool SharedLibrary::load(const std::string& path, std::string& error)
 {
     // A bare name would be searched on the system's library path; a host names a file.
     const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+    // Only a regular file: loading a named pipe would wait for a writer forever.
+    const std::string fault = regularFileFault(name);
+    if (!fault.empty()) {
+        error = path + " " + fault;
+        return false;
+    }
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();

@@ -1,5 +1,7 @@
 #include "platform/SharedLibrary.h"
 
+#include "platform/FileSystem.h"
+
 #include <windows.h>
 
 #include <utility>
@@ -22,6 +24,12 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
 
 bool SharedLibrary::load(const std::string& path, std::string& error)
 {
+    // Only a regular file: loading a named pipe would wait for a writer forever.
+    const std::string fault = regularFileFault(path);
+    if (!fault.empty()) {
+        error = path + " " + fault;
+        return false;
+    }
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module) {
         error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";

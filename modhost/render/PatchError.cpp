@@ -1,5 +1,7 @@
 #include "modhost/render/PatchError.h"
 
+#include "modhost/render/QuotedText.h"
+
 namespace modhost {
 
 Error patchError(const std::string& file, int line, const std::string& key, const std::string& message, ErrorKind kind)
@@ -8,7 +10,7 @@ Error patchError(const std::string& file, int line, const std::string& key, cons
     if (line > 0)
         text += ":" + std::to_string(line);
     if (!key.empty())
-        text += ": " + key;
+        text += ": " + shortened(key);
     return Error(kind, text + ": " + message);
 }
 

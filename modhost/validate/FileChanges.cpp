@@ -164,10 +164,10 @@ void checkFileChanges(CheckContext& context)
     WaveCorpus& corpus = context.corpus;
     if (!corpus.folder().empty()) {
         const std::string name = "file changes while playing: the " + std::to_string(corpus.folderFiles().size()) +
-                                 " files of " + corpus.folder();
+                                 " files of " + corpus.folder() + " and its folders";
         if (!corpus.folderError().empty()) {
             Faults faults;
-            faults.add("cannot list " + corpus.folder() + ": " + corpus.folderError());
+            faults.add("cannot play the files of " + corpus.folder() + ": " + corpus.folderError());
             v.report(name, faults);
         } else {
             changeThrough(context, name, corpus.folderFiles());

@@ -163,14 +163,23 @@ WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(fo
 
     if (userFolder.empty())
         return;
-    fs::directory_iterator it(userFolder, failed);
+    // Recordings are often kept in folders of folders: every level is walked. Links to folders are
+    // not followed, so that a link back up cannot walk in circles.
+    fs::recursive_directory_iterator it(userFolder, fs::directory_options::skip_permission_denied, failed);
     if (failed) {
         userFolderError = failed.message();
         return;
     }
-    for (const fs::directory_entry& entry : it)
-        if (entry.is_regular_file(failed))
-            userFiles.push_back({entry.path().string(), entry.path().filename().string()});
+    for (; it != fs::recursive_directory_iterator(); it.increment(failed)) {
+        if (failed) {
+            userFolderError = failed.message();
+            return;
+        }
+        if (it->is_regular_file(failed))
+            userFiles.push_back({it->path().string(), fs::relative(it->path(), userFolder, failed).string()});
+    }
+    if (userFiles.empty())
+        userFolderError = "it holds no file, in none of its folders";
     std::sort(userFiles.begin(), userFiles.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
 }
 

@@ -46,9 +46,10 @@ public:
     const std::string& playable() const { return playableFile; }
     const std::vector<CorpusFile>& good() const { return goodFiles; }
     const std::vector<CorpusFile>& malformed() const { return malformedFiles; }
+    // Every regular file of the user's folder and of the folders in it, named from the folder.
     const std::vector<CorpusFile>& folderFiles() const { return userFiles; }
     const std::string& folder() const { return userFolder; }
-    // Why the folder's files could not be listed; empty when they could.
+    // Why the folder's files could not be listed, or that it holds none; empty when it holds some.
     const std::string& folderError() const { return userFolderError; }
 
     // A name in the scratch folder that no file has.
