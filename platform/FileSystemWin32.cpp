@@ -8,10 +8,15 @@ namespace {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+constexpr const char* notRegular = "is not a regular file (a device, a pipe or a socket)";
+
 std::string errorFault(DWORD error)
 {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
         return "does not exist";
+    // What wine answers for a name of a named pipe or a device of its host system.
+    if (error == ERROR_INVALID_PARAMETER)
+        return notRegular;
     return "cannot be read (Windows error " + std::to_string(error) + ")";
 }
 
@@ -44,7 +49,7 @@ HANDLE openRegular(const std::string& path, DWORD access, std::string& fault)
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        fault = "is not a regular file (a device, a pipe or a socket)";
+        fault = notRegular;
         return INVALID_HANDLE_VALUE;
     }
     fault.clear();
@@ -92,8 +97,9 @@ std::string replaceFault(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Under a missing folder the target is absent too; the folder is the caller's to name.
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? std::string() : errorFault(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::string() : errorFault(error);
     }
     const std::string fault = attributeFault(attributes);
     if (!fault.empty())
