@@ -18,6 +18,7 @@ enum ExitStatus : int {
     exitFailure = 1,     // the command ran and found a fault (a failed check, a failed write)
     exitBadInput = 2,    // the command line or a patch file is wrong
     exitNoLibrary = 3,   // a module library could not be loaded or made no instance
+    exitOutOfMemory = 4, // the system gave no more memory
     exitInterrupted = 130,  // Ctrl-C stopped the command, as a shell counts a SIGINT
 };
 

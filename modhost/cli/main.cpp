@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <new>
 #include <string>
 
 int main(int argc, char** argv)
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         const int code = cli.exit(e);
         return code == 0 ? exitOk : exitBadInput;
+    } catch (const std::bad_alloc&) {
+        // Whatever the command was writing is removed as its objects unwind.
+        return fatal(exitOutOfMemory, "out of memory");
     }
     return app.status;
 }

@@ -23,14 +23,18 @@ passed=0
 failed=0
 rows=()
 
-# check NAME STATUS REGEX DISK_CHECK -- ARGS...: runs modhost with ARGS (at most 60 s), then
-# expects the exit status, a first line on standard error matching REGEX (empty: none), and
-# DISK_CHECK (a shell command) to succeed.
+# check NAME STATUS REGEX DISK_CHECK -- ARGS...: runs modhost with ARGS (at most 60 s, within
+# $memory KiB of address space when set), then expects the exit status, a first line on standard
+# error matching REGEX (empty: none), and DISK_CHECK (a shell command) to succeed.
+memory=
 check() {
   local name=$1 status=$2 regex=$3 disk=$4
   shift 5
   local got line verdict=ok
-  timeout -k 5 60 "${program[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+  (
+    [ -z "$memory" ] || ulimit -v "$memory"
+    exec timeout -k 5 60 "${program[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+  )
   got=$?
   line=$(grep -v '^wine: ' "$work/stderr" | head -n 1 | tr -d '\r')
   if [ "$got" != "$status" ]; then
@@ -180,6 +184,14 @@ check "2000 modules" 2 'many.toml:[0-9]+: module: 2000 modules; a patch may have
 many 100 65536 >wide.toml
 check "100 modules at block 65536" 2 'wide.toml:2: block_size: block_size 65536 for 100 modules passes .* may have 64' \
   no_output -- render wide.toml -o out.wav
+# Within the limits, on a system with little memory: one line and a status of its own. Only the
+# plain Linux build: wine and the sanitizers' allocator need more address space than is given.
+if [ -z "$emulator" ] && ! grep -aq __asan_init "$bin/modhost"; then
+  many 64 65536 >buffers.toml
+  memory=200000
+  check "out of memory" 4 '^modhost: out of memory$' no_output -- render buffers.toml -o out.wav
+  memory=""
+fi
 
 # 9. A WAVE file whose name the ANSI code page spells, and one it cannot (Japanese in a Western
 # code page): the module gets a name it can open.
