@@ -18,9 +18,12 @@ std::string nativeAbsolutePath(const std::string& path)
     return std::string(cwd) + "/" + path;
 }
 
+// A patch written on Windows may name "C:..." or "\\...": such names are not taken from the folder
+// either, here as there.
 std::string patchFilePath(const std::string& folder, const std::string& name)
 {
-    return !name.empty() && name[0] == '/' ? name : folder + "/" + name;
+    const bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+    return absolute ? name : folder + "/" + name;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// File names as a patch writes them: folders, and names taken relative to the patch's folder.
+// The folder of a file name, as the host takes names relative to a patch's folder and puts
+// temporary files beside their targets.
 #pragma once
 
 #include <string>
@@ -7,11 +8,5 @@ namespace modhost {
 
 // The folder that holds `path`: "." for a bare name, "/" for a name at the root.
 std::string folderOf(const std::string& path);
-
-// True for "/x", "\x" and "C:x": names not taken relative to a folder.
-bool isAbsolute(const std::string& path);
-
-// `name` as seen from `folder`: unchanged when absolute.
-std::string inFolder(const std::string& folder, const std::string& name);
 
 }  // namespace modhost

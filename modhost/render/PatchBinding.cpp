@@ -1,7 +1,6 @@
 #include "modhost/render/PatchBinding.h"
 
 #include "modhost/render/DependencyOrder.h"
-#include "modhost/render/FilePaths.h"
 #include "modhost/render/PatchError.h"
 #include "modhost/render/QuotedText.h"
 #include "modhost/render/WaveInputCheck.h"
@@ -305,8 +304,12 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
     bound.format = patch.format;
     bound.gainDb = patch.gainDb;
     bound.normalizeDb = patch.normalizeDb;
-    if (!patch.outputFile.empty())
-        bound.outputPath = isAbsolute(patch.outputFile) ? patch.outputFile : patch.folder + "/" + patch.outputFile;
+    if (!patch.outputFile.empty()) {
+        bound.outputPath = platform::patchFilePath(patch.folder, patch.outputFile);
+        if (bound.outputPath.empty())
+            throw patchError(patch.path, patch.outputLine, "output.file",
+                             "cannot turn " + quoted(patch.outputFile) + " into a file name");
+    }
 
     // 1. Load every library and make its instance, which describes the pins.
     std::map<std::string, int> byName;
