@@ -5,6 +5,7 @@
 
 #include "modhost/lib/WaveBytes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,10 +28,9 @@ public:
             std::fclose(file);
     }
 
-    void open(const std::string& path_, int32_t channels_, int32_t sampleRate_, SampleFormat format_) override
+    void open(const std::string& path, int32_t channels_, int32_t sampleRate_, SampleFormat format_) override
     {
         checkWaveChannels(channels_);
-        path = path_;
         channels = channels_;
         sampleRate = sampleRate_;
         format = format_;
@@ -43,7 +43,7 @@ public:
         }
         file = std::fopen(path.c_str(), "wb");
         if (!file)
-            throw Error(ErrorKind::output, "cannot write " + path);
+            throw Error(ErrorKind::output, "cannot create the file: " + std::string(std::strerror(errno)));
         // A header of the final length, rewritten with the real sizes at close.
         const Bytes header = makeHeader(0);
         put(header.data(), header.size());
@@ -129,11 +129,10 @@ private:
             throw failed();
     }
 
-    Error failed() const { return Error(ErrorKind::output, "writing " + path + " failed"); }
+    static Error failed() { return Error(ErrorKind::output, "writing the file failed"); }
 
     bool                 streaming;
     std::FILE*           file = nullptr;
-    std::string          path;
     int32_t              channels = 0;
     int32_t              sampleRate = 0;
     SampleFormat         format = SampleFormat::pcm24;

@@ -31,7 +31,7 @@ public:
                                                                        : SF_FORMAT_FLOAT);
         file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (!file)
-            throw Error(ErrorKind::output, "cannot write " + path + ": " + sf_strerror(nullptr));
+            throw Error(ErrorKind::output, std::string("cannot create the file: ") + sf_strerror(nullptr));
         sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     }
 
