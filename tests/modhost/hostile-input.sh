@@ -125,14 +125,14 @@ check "user's out.wav.partial" 0 '' \
   '[ "$(cat out.wav.partial)" = mine ] && [ -s out.wav ] && [ "$(ls -a | grep -c partial)" = 1 ]' -- \
   render good.toml -o out.wav
 rm -f out.wav out.wav.partial
-sed "s/^seconds = 0.1/seconds = 10/" good.toml >ten.toml
-timeout 120 "${program[@]}" render ten.toml -o same.wav >/dev/null 2>&1 &
+sed "s/^seconds = 0.1/seconds = 300/" good.toml >long-take.toml
+timeout 120 "${program[@]}" render long-take.toml -o same.wav >/dev/null 2>&1 &
 first=$!
-check "two renders to one output" 0 '' true -- render ten.toml -o same.wav
+check "two renders to one output" 0 '' true -- render long-take.toml -o same.wav
 wait $first
 status=$?
-if [ "$status" = 0 ] && [ "$(soxi -D same.wav)" = 10.000000 ] && ! ls -a | grep -q partial; then verdict=ok; else verdict=FAILED; fi
-record "two renders to one output: first" "$status" "" "a whole 10 s same.wav, nothing else" "$verdict"
+if [ "$status" = 0 ] && [ "$(soxi -D same.wav)" = 300.000000 ] && ! ls -a | grep -q partial; then verdict=ok; else verdict=FAILED; fi
+record "two renders to one output: first" "$status" "" "a whole 300 s same.wav, nothing else" "$verdict"
 
 
 # 5. A WAVE file the player cannot use is refused in words, from the reader's own verdict.
