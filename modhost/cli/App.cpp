@@ -10,6 +10,7 @@ int exitStatus(ErrorKind kind)
     case ErrorKind::badInput: return exitBadInput;
     case ErrorKind::library: return exitNoLibrary;
     case ErrorKind::output: return exitFailure;
+    case ErrorKind::interrupted: return exitInterrupted;
     }
     return exitFailure;
 }

@@ -157,7 +157,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
             patch,
             [&](const float* samples, int32_t frames) {
                 if (platform::interruptPending())
-                    throw Error(ErrorKind::output, "interrupted; nothing written");
+                    throw Error(ErrorKind::interrupted, "interrupted; nothing written");
                 if (!patch.normalizeDb)
                     return written(samples, frames);
                 firstPass.add(samples, frames);
@@ -180,7 +180,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
             scratch.rewind();
             for (size_t got; (got = scratch.read(block.data(), block.size())) > 0;) {
                 if (platform::interruptPending())
-                    throw Error(ErrorKind::output, "interrupted; nothing written");
+                    throw Error(ErrorKind::interrupted, "interrupted; nothing written");
                 applyGain(block.data(), got, normalizeFactor);
                 meter.add(block.data(), static_cast<int32_t>(got / channels));
                 writer->write(block.data(), static_cast<int32_t>(got / channels));

@@ -11,6 +11,7 @@ enum class ErrorKind {
     badInput,  // the command line, a patch file or a setting in it is wrong
     library,   // a module library could not be loaded, or made no instance
     output,    // a file could not be written
+    interrupted,  // an interrupt stopped the command before it completed
 };
 
 class Error : public std::runtime_error {

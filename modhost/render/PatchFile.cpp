@@ -394,7 +394,7 @@ Patch loadPatchFile(const std::string& path)
     std::string text;
     const std::string fault = platform::readRegularFile(path, maxPatchFileBytes, text);
     if (!fault.empty())
-        throw patchError(path, 0, "", "the patch file " + fault);
+        throw patchError(path, 0, "", "cannot read the patch file, which " + fault);
     return parsePatch(text, path);
 }
 

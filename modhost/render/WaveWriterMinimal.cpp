@@ -35,7 +35,6 @@ public:
         sampleRate = sampleRate_;
         format = format_;
         if (streaming) {
-            path = "standard output";
             file = stdout;
             const Bytes header = makeHeader(unknownSize);
             put(header.data(), header.size());
@@ -129,7 +128,7 @@ private:
             throw failed();
     }
 
-    static Error failed() { return Error(ErrorKind::output, "writing the file failed"); }
+    static Error failed() { return Error(ErrorKind::output, "writing failed"); }
 
     bool                 streaming;
     std::FILE*           file = nullptr;

@@ -25,8 +25,10 @@ rows=()
 
 # check NAME STATUS REGEX DISK_CHECK -- ARGS...: runs modhost with ARGS (at most 60 s, within
 # $memory KiB of address space when set), then expects the exit status, a first line on standard
-# error matching REGEX (empty: none), and DISK_CHECK (a shell command) to succeed.
+# error matching REGEX (empty: none but the summary of a finished render), and DISK_CHECK (a
+# shell command) to succeed.
 memory=
+summary='^[^ ]+: [0-9.]+ s, [0-9]+ channels?, peak '
 check() {
   local name=$1 status=$2 regex=$3 disk=$4
   shift 5
@@ -36,7 +38,8 @@ check() {
     exec timeout -k 5 60 "${program[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
   )
   got=$?
-  line=$(grep -v '^wine: ' "$work/stderr" | head -n 1 | tr -d '\r')
+  # The summary of a finished render goes to standard error too; it is not a message.
+  line=$(grep -v '^wine: ' "$work/stderr" | grep -Ev "$summary" | head -n 1 | tr -d '\r')
   if [ "$got" != "$status" ]; then
     verdict="FAILED: status $got"
   elif [ -z "$regex" ] && [ -n "$line" ]; then
@@ -161,7 +164,7 @@ wave_case "WAVE: data before fmt" chunks.wav '"chunks.wav" has a damaged chunk l
 # 6. A FIFO never hangs: as the WAVE file, the patch, or the library of info.
 mkfifo fifo-in.wav fifo.toml fifo.$suffix
 wave_case "WAVE: a FIFO" fifo-in.wav '"fifo-in.wav" is not a regular file'
-check "patch: a FIFO" 2 'fifo.toml: the patch file is not a regular file' no_output -- render fifo.toml -o out.wav
+check "patch: a FIFO" 2 'fifo.toml: cannot read the patch file, which is not a regular file' no_output -- render fifo.toml -o out.wav
 check "info: a FIFO" 3 "fifo.$suffix is not a regular file" true -- info fifo.$suffix
 
 # 7. Automation times far beyond any render.
@@ -170,9 +173,9 @@ check "automation at 1e15 s" 2 'case.toml:8: deck.Pitch: an automation time must
   no_output -- render case.toml -o out.wav
 
 # 8. Memory within bounds: the patch file's size, the number of modules, their buffers.
-check "patch: /dev/zero" 2 '/dev/zero: the patch file is not a regular file' no_output -- render /dev/zero -o out.wav
+check "patch: /dev/zero" 2 '/dev/zero: cannot read the patch file, which is not a regular file' no_output -- render /dev/zero -o out.wav
 { cat good.toml; head -c 9000000 /dev/zero | tr '\0' '#'; echo; } >huge.toml
-check "patch: 9 MB" 2 'huge.toml: the patch file is larger than 8388608 bytes' no_output -- render huge.toml -o out.wav
+check "patch: 9 MB" 2 'huge.toml: cannot read the patch file, which is larger than 8388608 bytes' no_output -- render huge.toml -o out.wav
 many() {  # COUNT BLOCK: a patch of COUNT equalizers at block size BLOCK
   printf 'sample_rate = 44100\nblock_size = %s\nseconds = 0.1\n' "$2"
   for ((m = 0; m < $1; m++)); do printf '[[module]]\nname = "eq%s"\nlibrary = "bandstack"\n' "$m"; done
@@ -198,7 +201,7 @@ fi
 for name in "tö.wav" "日本.wav"; do
   cp take.wav "$name"
   patch case.toml "$name"
-  check "WAVE named $name" 0 '' '[ -s out.wav ] && ! grep -q -- "-inf" stdout' -- render case.toml -o out.wav
+  check "WAVE named $name" 0 '' '[ -s out.wav ] && ! grep -q -- "-inf" stderr' -- render case.toml -o out.wav
   rm -f out.wav
 done
 
@@ -210,7 +213,8 @@ check "infinite samples" 1 'out.wav: channel 1 \(f.Out\) holds a sample that is 
 
 # 11. Interrupts remove the partial file: SIGINT, SIGTERM and SIGHUP end the Linux build as the
 # signal does; under wine SIGINT arrives as the console's Ctrl+C, and the command ends itself
-# (wine ends a process on SIGTERM and SIGHUP without telling it).
+# with the status a shell gives a SIGINT (wine ends a process on SIGTERM and SIGHUP without
+# telling it).
 sed 's/^seconds = 0.1/seconds = 20000/' good.toml >endless.toml
 if [ -z "$emulator" ]; then signals=(INT TERM HUP); else signals=(INT); fi
 for signal in "${signals[@]}"; do
@@ -222,12 +226,12 @@ for signal in "${signals[@]}"; do
   kill -s "$signal" "$pid"
   wait "$pid" 2>/dev/null
   status=$?
-  line=$(grep -v '^wine: ' "$work/stderr" | head -n 1)
+  line=$(grep -v '^wine: ' "$work/stderr" | grep -Ev "$summary" | head -n 1)
   if [ -z "$emulator" ]; then
     expected=$((128 + $(kill -l "$signal")))
     regex='^$'
   else
-    expected=1
+    expected=130
     regex='out.wav: interrupted; nothing written'
   fi
   if [ "$status" = "$expected" ] && grep -Eq "$regex" <<<"$line" && no_output; then verdict=ok; else verdict="FAILED: status $status"; fi
@@ -254,7 +258,7 @@ check "65537 channels" 2 'channels.toml:[0-9]+: output.channels: 65537 channels;
 
 # 15. Messages that name the right cause.
 mkdir folder.toml
-check "patch: a folder" 2 'folder.toml: the patch file is a folder' no_output -- render folder.toml -o out.wav
+check "patch: a folder" 2 'folder.toml: cannot read the patch file, which is a folder' no_output -- render folder.toml -o out.wav
 patch case.toml take.wav "Direction = \"$(head -c 5000000 /dev/zero | tr '\0' 'x')\""
 check "a 5 MB choice" 2 '^modhost: case.toml:8: deck.Direction: no choice "x{60}\.\.\." \(5000000 bytes\); the choices are Fwd, Rev$' \
   no_output -- render case.toml -o out.wav
