@@ -1,5 +1,5 @@
 // Interrupts from outside: SIGINT, SIGTERM and SIGHUP, and on Windows the console's Ctrl+C,
-// Ctrl+Break and closing. A command that is writing a file names it here, so that an interrupt
+// Ctrl+Break and closing. A command that is writing files names them here, so that an interrupt
 // never leaves a half-written file behind.
 #pragma once
 
@@ -7,11 +7,12 @@
 
 namespace platform {
 
-// From now on an interrupt removes `path` (one file at a time; empty: none). Where an open file
-// can be removed (POSIX) the process then ends at once, as the interrupt would have ended it;
-// elsewhere (Windows) the interrupt only marks itself pending, and the command, which asks
-// interruptPending between blocks, removes the file itself and ends.
+// From now on an interrupt removes `path`, until keepOnInterrupt names it again; up to four files
+// at a time. Where an open file can be removed (POSIX) the process then ends at once, as the
+// interrupt would have ended it; elsewhere (Windows) the interrupt only marks itself pending, and
+// the command, which asks interruptPending between blocks, removes its files itself and ends.
 void removeOnInterrupt(const std::string& path);
+void keepOnInterrupt(const std::string& path);
 
 bool interruptPending();
 

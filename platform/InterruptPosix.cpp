@@ -10,14 +10,18 @@ namespace {
 
 constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only what a signal handler may touch: a fixed buffer, filled before it is armed.
-char pendingPath[4096];
-volatile sig_atomic_t armed = 0;
+// Only what a signal handler may touch: fixed buffers, each filled before it is marked in use.
+struct Pending {
+    char                  path[4096];
+    volatile sig_atomic_t inUse;
+};
+Pending pending[4];
 
 void onInterrupt(int signal)
 {
-    if (armed)
-        ::unlink(pendingPath);
+    for (Pending& file : pending)
+        if (file.inUse)
+            ::unlink(file.path);
     // Ended by the signal itself, so that the caller sees what stopped the command.
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
@@ -50,12 +54,23 @@ void installHandlers()
 
 void removeOnInterrupt(const std::string& path)
 {
-    armed = 0;
-    if (path.empty() || path.size() >= sizeof pendingPath)
+    if (path.empty() || path.size() >= sizeof pending[0].path)
         return;
     installHandlers();
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-    armed = 1;
+    for (Pending& file : pending) {
+        if (!file.inUse) {
+            std::memcpy(file.path, path.c_str(), path.size() + 1);
+            file.inUse = 1;
+            return;
+        }
+    }
+}
+
+void keepOnInterrupt(const std::string& path)
+{
+    for (Pending& file : pending)
+        if (file.inUse && path == file.path)
+            file.inUse = 0;
 }
 
 bool interruptPending()

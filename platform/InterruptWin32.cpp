@@ -6,16 +6,16 @@ namespace platform {
 
 namespace {
 
-// The file being written is open, and Windows removes no open file: the handler, which runs on a
-// thread of its own, leaves the removal to the command and waits for the process to end.
+// The files being written are open, and Windows removes no open file: the handler, which runs on
+// a thread of its own, leaves the removal to the command and waits for the process to end.
 volatile LONG pending = 0;
-volatile LONG armed = 0;
+volatile LONG filesNamed = 0;
 
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
-    if (!armed)
+    if (InterlockedCompareExchange(&filesNamed, 0, 0) == 0)
         return FALSE;
     InterlockedExchange(&pending, 1);
     Sleep(INFINITE);
@@ -27,11 +27,19 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 void removeOnInterrupt(const std::string& path)
 {
     static bool installed = false;
+    if (path.empty())
+        return;
     if (!installed) {
         installed = true;
         SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
     }
-    InterlockedExchange(&armed, path.empty() ? 0 : 1);
+    InterlockedIncrement(&filesNamed);
+}
+
+void keepOnInterrupt(const std::string& path)
+{
+    if (!path.empty())
+        InterlockedDecrement(&filesNamed);
 }
 
 bool interruptPending()

@@ -19,7 +19,7 @@ void PendingFile::discard()
 {
     if (partial.empty())
         return;
-    platform::removeOnInterrupt("");
+    platform::keepOnInterrupt(partial);
     platform::removeFile(partial);
     partial.clear();
 }
@@ -50,7 +50,7 @@ void PendingFile::commit()
     const std::string fault = platform::replaceFault(target);
     std::string why;
     if (fault.empty() && platform::replaceFile(partial, target, why)) {
-        platform::removeOnInterrupt("");
+        platform::keepOnInterrupt(partial);
         partial.clear();
         committed = true;
         return;

@@ -1,8 +1,9 @@
 #include "modhost/render/ScratchSamples.h"
 
 #include "modhost/lib/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/Interrupt.h"
 
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -12,8 +13,10 @@ ScratchSamples::~ScratchSamples()
 {
     if (file)
         std::fclose(file);
-    if (!filePath.empty())
-        std::remove(filePath.c_str());
+    if (!filePath.empty()) {
+        platform::keepOnInterrupt(filePath);
+        platform::removeFile(filePath);
+    }
 }
 
 void ScratchSamples::open()
@@ -22,17 +25,15 @@ void ScratchSamples::open()
     const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
     if (failed)
         throw Error(ErrorKind::output, "no temporary folder for the normalize pass: " + failed.message());
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        const std::string name = "modhost-render-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(attempt);
-        filePath = (folder / name).string();
-        if (!std::filesystem::exists(filePath, failed))
-            file = std::fopen(filePath.c_str(), "w+b");
+    std::string why;
+    filePath = platform::createUniqueFile((folder / "modhost-render-").string(), "", why);
+    if (!filePath.empty()) {
+        platform::removeOnInterrupt(filePath);
+        file = std::fopen(filePath.c_str(), "w+b");
     }
-    if (!file) {
-        filePath.clear();
-        throw Error(ErrorKind::output, "cannot make a file in " + folder.string() + " for the normalize pass");
-    }
+    if (!file)
+        throw Error(ErrorKind::output, "cannot make a file in " + folder.string() + " for the normalize pass" +
+                                           (why.empty() ? "" : ": " + why));
 }
 
 void ScratchSamples::append(const float* samples, size_t count)

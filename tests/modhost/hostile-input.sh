@@ -239,6 +239,22 @@ for signal in "${signals[@]}"; do
   rm -f out.wav .out.wav.*.partial
 done
 
+# A normalized render keeps its first pass in a scratch file of the temporary folder: an
+# interrupt removes that too.
+if [ -z "$emulator" ]; then
+  mkdir -p scratch
+  sed 's/^channels = .*/&\nnormalize = -1.0/' endless.toml >normalized.toml
+  TMPDIR="$work/scratch" env --default-signal=INT "${program[@]}" render normalized.toml -o out.wav >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [ -n "$(ls scratch)" ] && break; sleep 0.1; done
+  sleep 0.5
+  kill -s INT "$pid"
+  wait "$pid" 2>/dev/null
+  status=$?
+  if [ "$status" = 130 ] && no_output && [ -z "$(ls scratch)" ]; then verdict=ok; else verdict="FAILED: status $status, scratch: $(ls scratch)"; fi
+  record "SIGINT during a normalized render" "$status" "" 'no_output && [ -z "$(ls scratch)" ]' "$verdict"
+fi
+
 # 12. A library path in a patch is taken from the patch's folder, wherever modhost starts.
 mkdir -p sub/lib
 cp "$bin/tapedeck.$suffix" sub/lib/
