@@ -5,8 +5,8 @@
 namespace bandstack {
 namespace {
 
-constexpr float twoPi = 6.2831855f;          // 0x40C90FDB
-constexpr float quarterLn2 = 0.1732868f;     // 0x3E317218: a bandwidth here is half as many octaves
+constexpr float twoPi = 6.2831855f;       // 0x40C90FDB
+constexpr float quarterLn2 = 0.1732868f;  // 0x3E317218: a bandwidth here is half as many octaves
 constexpr float shapeLowest = 0.0001f;
 constexpr float shapeHighest = 1.0f;
 // The highest frequency a design takes, as a fraction of the rate. At half the rate itself w0
@@ -65,7 +65,7 @@ struct ShelfTerms {
 ShelfTerms shelfTerms(const Preamble& p)
 {
     const float A = p.A, S = p.shape;
-    ShelfTerms t;
+    ShelfTerms  t;
     t.am1 = float(double(A) - 1.0);
     const float d = float((double(A) * A + 1.0) / S - double(t.am1) * t.am1);
     const float q = roundedSqrt(d);
@@ -117,9 +117,9 @@ namespace {
 void lowShelfAt(BiquadSection& s, const Preamble& p)
 {
     const ShelfTerms t = shelfTerms(p);
-    const float A = p.A;
-    const float u = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
-    const float v = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
+    const float      A = p.A;
+    const float      u = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
+    const float      v = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
     s.b0 = float((double(u) + t.beta) * A);
     s.b1 = float((double(t.am1) - t.t1) * A * 2.0);
     s.b2 = float((double(u) - t.beta) * A);
@@ -132,9 +132,9 @@ void lowShelfAt(BiquadSection& s, const Preamble& p)
 void highShelfAt(BiquadSection& s, const Preamble& p)
 {
     const ShelfTerms t = shelfTerms(p);
-    const float A = p.A;
-    const float u = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
-    const float v = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
+    const float      A = p.A;
+    const float      u = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
+    const float      v = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
     s.b0 = float((double(u) + t.beta) * A);
     s.b1 = float((double(t.t1) + t.am1) * A * -2.0);
     s.b2 = float((double(u) - t.beta) * A);

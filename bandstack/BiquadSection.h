@@ -11,12 +11,12 @@ namespace bandstack {
 
 // A plain record: the owner embeds it, clears its state and designs it before the first tick.
 struct BiquadSection {
-    float a0, a1, a2;         // raw denominator, as the design left it (a0 is the normaliser)
-    float b0, b1, b2;         // raw numerator
-    float x1, x2;             // x[n-1], x[n-2]
-    float y1, y2;             // y[n-1], y[n-2]
-    float nb0, nb1, nb2;      // b / a0
-    float na1, na2;           // a / a0, with the cookbook's signs (the step subtracts them)
+    float a0, a1, a2;     // raw denominator, as the design left it (a0 is the normaliser)
+    float b0, b1, b2;     // raw numerator
+    float x1, x2;         // x[n-1], x[n-2]
+    float y1, y2;         // y[n-1], y[n-2]
+    float nb0, nb1, nb2;  // b / a0
+    float na1, na2;       // a / a0, with the cookbook's signs (the step subtracts them)
 };
 static_assert(sizeof(BiquadSection) == 15 * sizeof(float));
 
@@ -36,8 +36,8 @@ bool hasRunAway(const BiquadSection& section);
 // One sample. The order of the sum is part of the result's bits: x[n-2] and x[n] first.
 inline float tick(BiquadSection& s, float x)
 {
-    const double sum = double(s.nb2) * s.x2 + double(s.nb0) * x + double(s.nb1) * s.x1
-                       - double(s.na1) * s.y1 - double(s.na2) * s.y2;
+    const double sum =
+        double(s.nb2) * s.x2 + double(s.nb0) * x + double(s.nb1) * s.x1 - double(s.na1) * s.y1 - double(s.na2) * s.y2;
     const float y = float(sum);
     s.x2 = s.x1;
     s.x1 = x;

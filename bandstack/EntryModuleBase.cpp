@@ -191,13 +191,8 @@ int32_t EntryModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int
 
 QueuedEvent* EntryModuleBase::addEvent(const host::ModuleEvent& event) noexcept
 {
-    auto* queued = new (std::nothrow) QueuedEvent{static_cast<uint32_t>(event.time),
-                                                  event.kind,
-                                                  event.value1,
-                                                  event.value2,
-                                                  event.extra,
-                                                  nullptr,
-                                                  nullptr};
+    auto* queued = new (std::nothrow) QueuedEvent{
+        static_cast<uint32_t>(event.time), event.kind, event.value1, event.value2, event.extra, nullptr, nullptr};
     if (queued != nullptr)
         eventQueue.insert(queued);
     return queued;
@@ -238,7 +233,7 @@ void EntryModuleBase::runRoutine(int32_t bufferOffset, int32_t sampleCount)
 void EntryModuleBase::buildPlugs() noexcept
 {
     host::PinDescription description{};
-    int32_t count = 0;
+    int32_t              count = 0;
     while (count < INT32_MAX && getPinProperties(count, &description))
         ++count;
     plugs.make(count);

@@ -46,11 +46,11 @@ public:
     // the plugs afresh.
     virtual void open() noexcept;
     // Close, just before the dispatcher entry destroys the object.
-    virtual void close() noexcept;
-    virtual void spareHook(int32_t, int32_t) noexcept;
-    virtual void setSampleRate(float rate) noexcept;
-    virtual void setBlockSize(int32_t size) noexcept;
-    virtual float getSampleRate() noexcept;
+    virtual void    close() noexcept;
+    virtual void    spareHook(int32_t, int32_t) noexcept;
+    virtual void    setSampleRate(float rate) noexcept;
+    virtual void    setBlockSize(int32_t size) noexcept;
+    virtual float   getSampleRate() noexcept;
     virtual int32_t getBlockSize() noexcept;
     // Applies one due event; called with sampleClock at the event's time. The answer is not used.
     virtual int32_t handleEvent(QueuedEvent* event) noexcept;
@@ -105,9 +105,9 @@ public:
     const EventQueue& queuedEvents() const { return eventQueue; }
 
 private:
-    static int32_t MODULE_CDECL dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index,
-                                                int32_t value, void* ptr, float opt) noexcept;
-    static void MODULE_CDECL processEntry(ModuleRecord* record, int32_t bufferOffset, int32_t sampleCount) noexcept;
+    static int32_t MODULE_CDECL dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                                                void* ptr, float opt) noexcept;
+    static void MODULE_CDECL    processEntry(ModuleRecord* record, int32_t bufferOffset, int32_t sampleCount) noexcept;
 
     // The routine of a fresh module: it does nothing.
     void nullRoutine(int32_t bufferOffset, int32_t sampleCount);

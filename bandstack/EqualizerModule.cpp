@@ -26,23 +26,23 @@ struct PinRow {
 
 // Defaults are in volts: 4 V is 220 Hz, 3 V a slope of 0.3 or 1.2 octaves, 0 V is 0 dB.
 const PinRow pinRows[EqualizerModule::pinCount] = {
-    {"Input", host::pinInput, "0", nullptr},
-    {"Low Cut", host::pinInput, "4", nullptr},
-    {"Low Slope", host::pinInput, "3", nullptr},
-    {"Low Gain", host::pinInput, "0", gainRange},
-    {"Mid-Lo Cut", host::pinInput, "4", nullptr},
-    {"Mid-Lo BW", host::pinInput, "3", nullptr},
-    {"Mid-Lo Gain", host::pinInput, "0", gainRange},
-    {"Mid Cut", host::pinInput, "4", nullptr},
-    {"Mid BW", host::pinInput, "3", nullptr},
-    {"Mid Gain", host::pinInput, "0", gainRange},
-    {"Mid-Hi Cut", host::pinInput, "4", nullptr},
-    {"Mid-Hi BW", host::pinInput, "3", nullptr},
-    {"Mid-Hi Gain", host::pinInput, "0", gainRange},
-    {"Hi Cut", host::pinInput, "4", nullptr},
-    {"Hi Slope", host::pinInput, "3", nullptr},
-    {"Hi Gain", host::pinInput, "0", gainRange},
-    {"Output", host::pinOutput, nullptr, nullptr},
+    {"Input", host::pinInput, "0", nullptr},          // 0
+    {"Low Cut", host::pinInput, "4", nullptr},        // 1
+    {"Low Slope", host::pinInput, "3", nullptr},      // 2
+    {"Low Gain", host::pinInput, "0", gainRange},     // 3
+    {"Mid-Lo Cut", host::pinInput, "4", nullptr},     // 4
+    {"Mid-Lo BW", host::pinInput, "3", nullptr},      // 5
+    {"Mid-Lo Gain", host::pinInput, "0", gainRange},  // 6
+    {"Mid Cut", host::pinInput, "4", nullptr},        // 7
+    {"Mid BW", host::pinInput, "3", nullptr},         // 8
+    {"Mid Gain", host::pinInput, "0", gainRange},     // 9
+    {"Mid-Hi Cut", host::pinInput, "4", nullptr},     // 10
+    {"Mid-Hi BW", host::pinInput, "3", nullptr},      // 11
+    {"Mid-Hi Gain", host::pinInput, "0", gainRange},  // 12
+    {"Hi Cut", host::pinInput, "4", nullptr},         // 13
+    {"Hi Slope", host::pinInput, "3", nullptr},       // 14
+    {"Hi Gain", host::pinInput, "0", gainRange},      // 15
+    {"Output", host::pinOutput, nullptr, nullptr},    // 16
 };
 
 using Design = void (*)(BiquadSection&, float frequency, float gainDb, float shape, float sampleRate);
@@ -58,16 +58,19 @@ struct Band {
 
 // Low shelf, three peaks, high shelf, in the order the signal passes them.
 const Band bands[chainLength] = {
-    {1, pinToSlope, designLowShelf, 0.3f, 0.8f},
-    {4, pinToBandwidth, designPeak, 0.4f, 0.3f},
-    {7, pinToBandwidth, designPeak, 0.4f, 0.3f},
-    {10, pinToBandwidth, designPeak, 0.4f, 0.3f},
-    {13, pinToSlope, designHighShelf, 0.6f, 0.8f},
+    {1, pinToSlope, designLowShelf, 0.3f, 0.8f},    // low shelf
+    {4, pinToBandwidth, designPeak, 0.4f, 0.3f},    // mid-lo peak
+    {7, pinToBandwidth, designPeak, 0.4f, 0.3f},    // mid peak
+    {10, pinToBandwidth, designPeak, 0.4f, 0.3f},   // mid-hi peak
+    {13, pinToSlope, designHighShelf, 0.6f, 0.8f},  // high shelf
 };
 
 // A float comparison on purpose: a not-a-number pin value compares equal, so it is never applied,
 // and −0.0 equals 0.0.
-bool differs(float value, float remembered) { return value < remembered || value > remembered; }
+bool differs(float value, float remembered)
+{
+    return value < remembered || value > remembered;
+}
 
 }  // namespace
 
@@ -160,13 +163,13 @@ void EqualizerModule::processAudio(int32_t bufferOffset, int32_t sampleCount) no
 void EqualizerModule::updateBands(int32_t bufferOffset)
 {
     for (int32_t k = 0; k < chainLength; ++k) {
-        const Band&    band = bands[k];
-        BandSettings&  setting = settings[k];
-        BandPinValues& last = lastPinValues[k];
+        const Band&        band = bands[k];
+        BandSettings&      setting = settings[k];
+        BandPinValues&     last = lastPinValues[k];
         const float* const frequencyPin = pinBuffer[band.frequencyPin];
         const float* const shapePin = pinBuffer[band.frequencyPin + 1];
         const float* const gainPin = pinBuffer[band.frequencyPin + 2];
-        bool changed = false;
+        bool               changed = false;
         if (frequencyPin != nullptr && differs(frequencyPin[bufferOffset], last.frequencyPin)) {
             last.frequencyPin = frequencyPin[bufferOffset];
             setting.frequency = pinToFrequency(last.frequencyPin, designSampleRate);

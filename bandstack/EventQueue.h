@@ -17,11 +17,11 @@ struct DeferredCall {
 
 // One queued event: the host's five words, copied, and the link.
 struct QueuedEvent {
-    uint32_t      time;    // sample clock at which the event takes effect
-    int32_t       kind;    // host::EventKind; other kinds are dequeued without effect
-    int32_t       value1;
-    int32_t       value2;
-    uintptr_t     extra;   // kind 0: the pin index; kind 3: the deferred call, or 0 once it ran
+    uint32_t  time;  // sample clock at which the event takes effect
+    int32_t   kind;  // host::EventKind; other kinds are dequeued without effect
+    int32_t   value1;
+    int32_t   value2;
+    uintptr_t extra;  // kind 0: the pin index; kind 3: the deferred call, or 0 once it ran
     // The call this module scheduled itself. Set only by scheduleCall: the `extra` of a kind-3
     // event from the host is the host's business and is never called or freed here.
     DeferredCall* deferredCall;
@@ -51,11 +51,11 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
 
     // Links `event` behind every queued event of the same or an earlier time.
-    void insert(QueuedEvent* event);
+    void         insert(QueuedEvent* event);
     QueuedEvent* front() const { return head; }
     // Unlinks the first event and hands it to the caller, or null when the queue is empty.
     QueuedEvent* popFront();
-    bool empty() const { return head == nullptr; }
+    bool         empty() const { return head == nullptr; }
 
     // Frees an event together with the deferred call it still owns.
     static void release(QueuedEvent* event);

@@ -1,6 +1,6 @@
 // The module type the bandstack library makes.
-#include "bandstack/EqualizerModule.h"
 #include "bandstack/Entry.h"
+#include "bandstack/EqualizerModule.h"
 
 #include <new>
 

@@ -40,7 +40,10 @@ float pinToFrequency(float value, float sampleRate)
     return clampBetween(f, lowestFrequency, sampleRate);
 }
 
-float pinToSlope(float value) { return clampBetween(value, shapeLowest, shapeHighest); }
+float pinToSlope(float value)
+{
+    return clampBetween(value, shapeLowest, shapeHighest);
+}
 
 float pinToBandwidth(float value)
 {

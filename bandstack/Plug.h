@@ -40,8 +40,8 @@ public:
 private:
     void*            variable = nullptr;  // the module variable named by the pin's description
     EntryModuleBase* owner = nullptr;
-    int32_t          index = 0;           // the pin number the host uses in events and requests
-    int32_t          status = 0;          // as the latest pin-update event carried it
+    int32_t          index = 0;   // the pin number the host uses in events and requests
+    int32_t          status = 0;  // as the latest pin-update event carried it
     int32_t          datatype = 0;
 };
 

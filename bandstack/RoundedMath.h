@@ -7,11 +7,29 @@
 
 namespace bandstack {
 
-inline float roundedPow(float a, float b) { return float(std::pow(double(a), double(b))); }
-inline float roundedCos(float a) { return float(std::cos(double(a))); }
-inline float roundedSin(float a) { return float(std::sin(double(a))); }
-inline float roundedSqrt(float a) { return float(std::sqrt(double(a))); }
-inline float roundedSinh(float a) { return float(std::sinh(double(a))); }
-inline float roundedAbs(float a) { return float(std::fabs(double(a))); }
+inline float roundedPow(float a, float b)
+{
+    return float(std::pow(double(a), double(b)));
+}
+inline float roundedCos(float a)
+{
+    return float(std::cos(double(a)));
+}
+inline float roundedSin(float a)
+{
+    return float(std::sin(double(a)));
+}
+inline float roundedSqrt(float a)
+{
+    return float(std::sqrt(double(a)));
+}
+inline float roundedSinh(float a)
+{
+    return float(std::sinh(double(a)));
+}
+inline float roundedAbs(float a)
+{
+    return float(std::fabs(double(a)));
+}
 
 }  // namespace bandstack

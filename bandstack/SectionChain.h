@@ -15,7 +15,10 @@ constexpr int32_t chainLength = 5;
 // to 0 and leaves ordinary samples unchanged.
 constexpr float denormalGuard = 1e-18f;
 
-inline float guarded(float y) { return (y + denormalGuard) - denormalGuard; }
+inline float guarded(float y)
+{
+    return (y + denormalGuard) - denormalGuard;
+}
 
 // Runs `count` samples of `input` through section 0 to 4 into `output`, one sample at a time;
 // the two may be one buffer.

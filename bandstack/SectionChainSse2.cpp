@@ -33,7 +33,7 @@ void fill(BiquadSection (&s)[chainLength], const float* input)
 // still in its y2 and y1, and what the predecessor computed here.
 void drain(BiquadSection (&s)[chainLength], float* output, int32_t count)
 {
-    float pending[lag];  // the samples section k has yet to take, as section k − 1 left them
+    float   pending[lag];  // the samples section k has yet to take, as section k − 1 left them
     int32_t length = 0;
     for (int32_t k = 0; k < chainLength - 1; ++k) {
         float next[lag] = {s[k].y2, s[k].y1};
@@ -59,8 +59,7 @@ struct Lanes {
 template <class Field>
 Lanes gather(const BiquadSection (&s)[chainLength], Field field)
 {
-    return {{_mm_set_pd(s[3].*field, s[0].*field), _mm_set_pd(s[4].*field, s[1].*field),
-             _mm_set_pd(0.0, s[2].*field)}};
+    return {{_mm_set_pd(s[3].*field, s[0].*field), _mm_set_pd(s[4].*field, s[1].*field), _mm_set_pd(0.0, s[2].*field)}};
 }
 
 template <class Field>
@@ -100,7 +99,7 @@ inline float step(const Lanes (&c)[5], Inputs& inputs, int32_t n, const Lanes& y
 {
     const Lanes& x2 = inputs[(n - 2) & 3];
     const Lanes& x1 = inputs[(n - 1) & 3];
-    Lanes& x = inputs[n & 3];
+    Lanes&       x = inputs[n & 3];
     x.v[1] = y2.v[0];
     x.v[2] = y2.v[1];
     const __m128d y = _mm_cvtps_pd(_mm_cvtpd_ps(sums(c, 2, x2.v[2], x.v[2], x1.v[2], y1.v[2], y2.v[2])));
@@ -117,13 +116,12 @@ inline float step(const Lanes (&c)[5], Inputs& inputs, int32_t n, const Lanes& y
 void vectorSteps(BiquadSection (&s)[chainLength], const float* input, float* output, int32_t count)
 {
     // nb0, nb1, nb2, na1, na2
-    const Lanes c[5] = {gather(s, &BiquadSection::nb0), gather(s, &BiquadSection::nb1),
-                        gather(s, &BiquadSection::nb2), gather(s, &BiquadSection::na1),
-                        gather(s, &BiquadSection::na2)};
-    Inputs inputs;
+    const Lanes c[5] = {gather(s, &BiquadSection::nb0), gather(s, &BiquadSection::nb1), gather(s, &BiquadSection::nb2),
+                        gather(s, &BiquadSection::na1), gather(s, &BiquadSection::na2)};
+    Inputs      inputs;
     inputs[(lag - 2) & 3] = gather(s, &BiquadSection::x2);
     inputs[(lag - 1) & 3] = gather(s, &BiquadSection::x1);
-    Lanes ya = gather(s, &BiquadSection::y2), yb = gather(s, &BiquadSection::y1);
+    Lanes   ya = gather(s, &BiquadSection::y2), yb = gather(s, &BiquadSection::y1);
     int32_t n = lag;
     for (; n + 1 < count; n += 2) {
         output[n - lag] = guarded(step(c, inputs, n, yb, ya, input[n]));

@@ -79,11 +79,11 @@ std::unique_ptr<modhost::Instance> openedEqualizer(benchmark::State& state, modh
 void EqualizerModule(benchmark::State& state)
 {
     modhost::ModuleLibrary library;
-    auto eq = openedEqualizer(state, library, block);
+    auto                   eq = openedEqualizer(state, library, block);
     if (!eq)
         return;
     const std::vector<float>& signal = pinkNoise();
-    size_t at = 0;
+    size_t                    at = 0;
     for (auto _ : state) {
         std::copy(signal.begin() + at, signal.begin() + at + block, eq->buffer(0));
         eq->process(0, block);
@@ -98,9 +98,9 @@ void EqualizerModule(benchmark::State& state)
 // the queue's, the event's and a one-sample call's; it must not grow with the block.
 void DenseAutomation(benchmark::State& state)
 {
-    const int32_t size = int32_t(state.range(0));
+    const int32_t          size = int32_t(state.range(0));
     modhost::ModuleLibrary library;
-    auto eq = openedEqualizer(state, library, size);
+    auto                   eq = openedEqualizer(state, library, size);
     if (!eq)
         return;
     const std::vector<float>& signal = pinkNoise();
@@ -122,8 +122,8 @@ void Chain(benchmark::State& state)
     bandstack::BiquadSection chain[bandstack::chainLength];
     designChain(chain);
     const std::vector<float>& signal = pinkNoise();
-    std::vector<float> output(block);
-    size_t at = 0;
+    std::vector<float>        output(block);
+    size_t                    at = 0;
     for (auto _ : state) {
         run(chain, signal.data() + at, output.data(), block);
         benchmark::DoNotOptimize(output[block - 1]);
@@ -144,8 +144,8 @@ void ReferenceBiquads(benchmark::State& state)
         std::copy(values, values + 5, c[k]);
     }
     const std::vector<float>& signal = pinkNoise();
-    std::vector<float> output(block);
-    size_t at = 0;
+    std::vector<float>        output(block);
+    size_t                    at = 0;
     for (auto _ : state) {
         const float* in = signal.data() + at;
         for (int32_t n = 0; n < block; ++n) {

@@ -27,8 +27,17 @@ constexpr int seconds = 60;
 constexpr int frames = rate * seconds;
 constexpr int block = 256;
 
-enum Pin : int32_t { gatePin = 0, rewindPin = 1, filePosPin = 3, startAdjPin = 4, endAdjPin = 5, pitchPin = 6,
-                     directionPin = 7, repeatPin = 8, outLPin = 12 };
+enum Pin : int32_t {
+    gatePin = 0,
+    rewindPin = 1,
+    filePosPin = 3,
+    startAdjPin = 4,
+    endAdjPin = 5,
+    pitchPin = 6,
+    directionPin = 7,
+    repeatPin = 8,
+    outLPin = 12
+};
 
 std::string filePath()
 {
@@ -45,7 +54,7 @@ bool writeFile()
     if (file == nullptr)
         return false;
     std::vector<int> samples(2 * block);
-    uint32_t state = 1;
+    uint32_t         state = 1;
     for (int done = 0; done < frames; done += block) {
         for (int& s : samples) {
             state = state * 1664525u + 1013904223u;
@@ -60,7 +69,7 @@ bool writeFile()
 const modhost::ModuleLibrary* tapedeck()
 {
     static modhost::ModuleLibrary library;
-    static bool loaded = false;
+    static bool                   loaded = false;
     if (!loaded) {
         try {
             library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
@@ -77,8 +86,8 @@ const modhost::ModuleLibrary* tapedeck()
 // frame, reverse from the last.
 void playerStream(benchmark::State& state)
 {
-    const float pitch = static_cast<float>(state.range(0)) / 1000.0f;  // in host units, 1.0 = 10 V
-    const bool reverse = state.range(1) != 0;
+    const float                   pitch = static_cast<float>(state.range(0)) / 1000.0f;  // in host units, 1.0 = 10 V
+    const bool                    reverse = state.range(1) != 0;
     const modhost::ModuleLibrary* library = tapedeck();
     if (!library) {
         state.SkipWithError("no tapedeck library");
@@ -103,9 +112,9 @@ void playerStream(benchmark::State& state)
         instance->buffer(endAdjPin)[i] = 1.0f;
         instance->buffer(pitchPin)[i] = pitch;
     }
-    const double speed = std::pow(2.0, 10.0 * pitch - 5.0);
-    const int64_t samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
-    float* const rewind = instance->buffer(rewindPin);
+    const double       speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const int64_t      samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
+    float* const       rewind = instance->buffer(rewindPin);
     const float* const out = instance->buffer(outLPin);
 
     for (auto _ : state) {
@@ -125,14 +134,14 @@ void playerStream(benchmark::State& state)
 void libsndfileStream(benchmark::State& state)
 {
     const int64_t reads = state.range(0);
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(filePath().c_str(), SFM_READ, &info);
+    SF_INFO       info = {};
+    SNDFILE*      file = sf_open(filePath().c_str(), SFM_READ, &info);
     if (file == nullptr) {
         state.SkipWithError("sf_open failed");
         return;
     }
     std::vector<float> interleaved(static_cast<size_t>(2 * reads));
-    int64_t total = 0;
+    int64_t            total = 0;
     for (auto _ : state) {
         sf_seek(file, 0, SEEK_SET);
         sf_count_t got;
@@ -145,10 +154,21 @@ void libsndfileStream(benchmark::State& state)
 }
 
 // Args: Pitch in thousandths of 10 V, reverse.
-BENCHMARK(playerStream)->Args({500, 0})->Args({500, 1})->Args({625, 0})
-    ->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(libsndfileStream)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)
-    ->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(playerStream)
+    ->Args({500, 0})
+    ->Args({500, 1})
+    ->Args({625, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(libsndfileStream)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ bool writeFile(int bits)
     if (file == nullptr)
         return false;
     std::vector<int> block(2 * window);
-    uint32_t state = 1;
+    uint32_t         state = 1;
     for (int done = 0; done < frames; done += window) {
         for (int& s : block) {
             state = state * 1664525u + 1013904223u;
@@ -51,14 +51,14 @@ bool writeFile(int bits)
 
 void waveFileStream(benchmark::State& state)
 {
-    const int bits = static_cast<int>(state.range(0));
+    const int          bits = static_cast<int>(state.range(0));
     tapedeck::WaveFile wave;
     if (wave.parse(filePath(bits).c_str()) != 0) {
         state.SkipWithError("parse failed");
         return;
     }
     std::vector<float> left(window), right(window);
-    int64_t total = 0;
+    int64_t            total = 0;
     for (auto _ : state) {
         wave.seekFrame(0);
         int32_t got;
@@ -73,14 +73,14 @@ void waveFileStream(benchmark::State& state)
 void libsndfileStream(benchmark::State& state)
 {
     const int bits = static_cast<int>(state.range(0));
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(filePath(bits).c_str(), SFM_READ, &info);
+    SF_INFO   info = {};
+    SNDFILE*  file = sf_open(filePath(bits).c_str(), SFM_READ, &info);
     if (file == nullptr) {
         state.SkipWithError("sf_open failed");
         return;
     }
     std::vector<float> interleaved(2 * window);
-    int64_t total = 0;
+    int64_t            total = 0;
     for (auto _ : state) {
         sf_seek(file, 0, SEEK_SET);
         sf_count_t got;
@@ -94,7 +94,12 @@ void libsndfileStream(benchmark::State& state)
 
 // Medians of several runs: the machine may be busy with other work meanwhile.
 BENCHMARK(waveFileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(libsndfileStream)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(libsndfileStream)
+    ->Arg(16)
+    ->Arg(24)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -20,7 +20,7 @@ const std::string& scratchPath()
         // into its build folder).
         const char* dir = std::getenv("TMPDIR");
         std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/wave_file_fuzz.XXXXXX";
-        const int fd = mkstemp(&name[0]);
+        const int   fd = mkstemp(&name[0]);
         if (fd < 0)
             std::abort();
         ::close(fd);
@@ -43,7 +43,7 @@ void readAt(tapedeck::WaveFile& wave, int32_t frame, int32_t frames)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = scratchPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE*              file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         std::abort();
     if (size != 0 && std::fwrite(data, 1, size, file) != size)
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
 
     tapedeck::WaveFile wave;
-    const int32_t result = wave.parse(path.c_str());
+    const int32_t      result = wave.parse(path.c_str());
     if (result < 0 || result > 5)
         std::abort();
     wave.formatSampleRate();
@@ -65,15 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Forward in steady windows (the buffer is reused), then backward, then around the edges.
     const int32_t sizes[] = {1, 3, 1024, 1023, 17};
-    int32_t frame = 0;
+    int32_t       frame = 0;
     for (const int32_t n : sizes) {
         readAt(wave, frame, n);
         frame += n;
     }
     for (int32_t back = frames; back > frames - 4096 && back > -2; back -= 1000)
         readAt(wave, back, 1000);
-    const int32_t edges[] = {-1, -100000, frames - 1, frames, frames + 1, INT32_MAX, INT32_MIN,
-                             wave.firstLoopStart(), wave.firstLoopEnd()};
+    const int32_t edges[] = {
+        -1, -100000, frames - 1, frames, frames + 1, INT32_MAX, INT32_MIN, wave.firstLoopStart(), wave.firstLoopEnd()};
     for (const int32_t at : edges)
         readAt(wave, at, 5);
     wave.countFrames();

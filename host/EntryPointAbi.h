@@ -18,8 +18,8 @@ struct ModuleRecord;
 
 // The host's request entry: finds the module through record->object and answers the request.
 // For `close` the entry destroys the module and answers 1; the record is gone on return.
-using DispatcherEntry = int32_t(MODULE_CDECL*)(ModuleRecord* record, int32_t opcode, int32_t index,
-                                               int32_t value, void* ptr, float opt);
+using DispatcherEntry = int32_t(MODULE_CDECL*)(ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                                               void* ptr, float opt);
 // Called by the host once per block with the record (not the object): processes `sampleCount`
 // samples from `bufferOffset` on in every pin buffer.
 using ProcessEntry = void(MODULE_CDECL*)(ModuleRecord* record, int32_t bufferOffset, int32_t sampleCount);
@@ -32,15 +32,15 @@ constexpr uint32_t moduleRecordMagic = 0x8bc3c095;
 
 // Written once by the module when it is made; afterwards the module only reads `object`. The host
 // reads it by offset and never writes it.
-struct ModuleRecord {             // 27 32-bit words on the host's platform
-    uint32_t        magic;        //   0  moduleRecordMagic
-    DispatcherEntry dispatcher;   //   4
-    uint32_t        unused8[6];   //   8  0
-    void*           object;       //  32  the module object that embeds the record
-    uint32_t        unused36;     //  36  0
-    int32_t         one;          //  40  1, for the host
-    ProcessEntry    process;      //  44
-    uint32_t        unused48[15]; //  48  0
+struct ModuleRecord {              // 27 32-bit words on the host's platform
+    uint32_t        magic;         //   0  moduleRecordMagic
+    DispatcherEntry dispatcher;    //   4
+    uint32_t        unused8[6];    //   8  0
+    void*           object;        //  32  the module object that embeds the record
+    uint32_t        unused36;      //  36  0
+    int32_t         one;           //  40  1, for the host
+    ProcessEntry    process;       //  44
+    uint32_t        unused48[15];  //  48  0
 };
 #if HOST_ABI_32BIT
 static_assert(sizeof(ModuleRecord) == 108);

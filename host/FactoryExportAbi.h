@@ -18,8 +18,8 @@ struct ModuleRecord;
 
 // The host's request entry: finds the module through record->object and answers the request.
 // For `close` the module destroys itself before the entry returns; the record is gone then.
-using DispatcherEntry = int32_t(MODULE_CDECL*)(ModuleRecord* record, int32_t opcode, int32_t index,
-                                               int32_t value, void* ptr, float opt);
+using DispatcherEntry = int32_t(MODULE_CDECL*)(ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                                               void* ptr, float opt);
 // A process routine, called by the host once per block with record->object (not the record). It
 // processes `sampleCount` samples from `bufferOffset` on in every pin buffer. Its result has no
 // meaning.
@@ -39,7 +39,8 @@ using MakeModuleExport = ModuleRecord*(MODULE_CDECL*)(int32_t index, int32_t sel
 constexpr uint32_t moduleRecordMagic = 0x72100168;
 
 // Written once by the module when it is made; afterwards the module rewrites only `process` and
-// reads only `object`. The host reads it by offset and never writes it.
+// reads only `object`. The host reads it by offset and never writes it. On each change of routine the
+// module rewrites `process`, then sends HostOpcode::processRoutineChanged.
 struct ModuleRecord {             // twelve 32-bit words on the host's platform
     uint32_t        magic;        //  0  moduleRecordMagic
     int32_t         one;          //  4  1, for the host
@@ -47,8 +48,7 @@ struct ModuleRecord {             // twelve 32-bit words on the host's platform
     void*           object;       // 12  the module object that embeds the record
     uint32_t        unused16;     // 16  0
     DispatcherEntry dispatcher;   // 20
-    ProcessEntry    process;      // 24  the current process routine; on each change the module
-                                  //     rewrites it, then sends HostOpcode::processRoutineChanged
+    ProcessEntry    process;      // 24  the current routine, rewritten before processRoutineChanged
     EventEntry      event;        // 28
     uint32_t        unused32[4];  // 32  0
 };
@@ -66,9 +66,9 @@ static_assert(offsetof(ModuleRecord, unused32) == 32);
 
 // A module's current process routine as the host may read it through getProcessRoutineInfo: the
 // routine's address and three words that this system always leaves 0. Written by the module only.
-struct ProcessRoutine {           // four 32-bit words on the host's platform
-    ProcessEntry address;         //  0  what record.process holds
-    int32_t      words[3];        //  4  0
+struct ProcessRoutine {     // four 32-bit words on the host's platform
+    ProcessEntry address;   //  0  what record.process holds
+    int32_t      words[3];  //  4  0
 };
 #if HOST_ABI_32BIT
 static_assert(sizeof(ProcessRoutine) == 16);
@@ -78,17 +78,17 @@ static_assert(offsetof(ProcessRoutine, words) == 4);
 // Two routines are the same when their addresses are, and for a non-null address their words too.
 inline bool operator==(const ProcessRoutine& a, const ProcessRoutine& b)
 {
-    return a.address == b.address
-        && (a.address == nullptr || (a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2]));
+    return a.address == b.address &&
+           (a.address == nullptr || (a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2]));
 }
 
 // The answer of getProcessRoutineInfo: one record for the whole library, rewritten by every such
 // request for the asking instance. The host reads it; what it does with it is its own affair.
-struct ProcessRoutineInfo {       // four 32-bit words on the host's platform
-    int32_t         one;          //  0  1
-    int32_t         size;         //  4  16, the size of a ProcessRoutine
-    ProcessRoutine* routine;      //  8  the asking instance's current routine
-    int32_t         zero;         // 12  0
+struct ProcessRoutineInfo {   // four 32-bit words on the host's platform
+    int32_t         one;      //  0  1
+    int32_t         size;     //  4  16, the size of a ProcessRoutine
+    ProcessRoutine* routine;  //  8  the asking instance's current routine
+    int32_t         zero;     // 12  0
 };
 #if HOST_ABI_32BIT
 static_assert(sizeof(ProcessRoutineInfo) == 16);

@@ -32,14 +32,14 @@ enum PinFlag : uint32_t {
 
 // Filled by the module for one pin; the caller owns the record. A module writes only the words a
 // pin needs and leaves the others as the caller supplied them. Texts are the module's static ones.
-struct PinDescription {         // seven 32-bit words on the host's platform
-    void*       variable;       //  0  module variable holding the pin's value, or null
-    int32_t     direction;      //  4  PinDirection
-    int32_t     datatype;       //  8  Datatype
-    const char* name;           // 12
-    const char* defaultText;    // 16  initial value as decimal text, or null
-    const char* extraText;      // 20  choice list, file extension or range, or null
-    uint32_t    flags;          // 24  PinFlag bits
+struct PinDescription {       // seven 32-bit words on the host's platform
+    void*       variable;     //  0  module variable holding the pin's value, or null
+    int32_t     direction;    //  4  PinDirection
+    int32_t     datatype;     //  8  Datatype
+    const char* name;         // 12
+    const char* defaultText;  // 16  initial value as decimal text, or null
+    const char* extraText;    // 20  choice list, file extension or range, or null
+    uint32_t    flags;        // 24  PinFlag bits
 };
 #if HOST_ABI_32BIT
 static_assert(sizeof(PinDescription) == 28);

@@ -20,8 +20,8 @@ Module* moduleOf(Record* record) noexcept
 // Answers the opcodes of `Opcode`, a generation's DispatcherOpcode, that both generations
 // share: open, setSampleRate, setBlockSize and getPinProperties. Nothing for any other opcode.
 template <class Opcode, class Module>
-std::optional<int32_t> dispatchSharedOpcode(Module& module, int32_t opcode, int32_t index, int32_t value,
-                                            void* ptr, float opt) noexcept
+std::optional<int32_t> dispatchSharedOpcode(Module& module, int32_t opcode, int32_t index, int32_t value, void* ptr,
+                                            float opt) noexcept
 {
     switch (static_cast<Opcode>(opcode)) {
     case Opcode::open:

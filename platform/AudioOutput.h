@@ -23,7 +23,7 @@ public:
 
     // Opens the default output for `channels` interleaved float channels at `sampleRate`, played
     // from `source`; false with `error` set when there is no output or it refuses the format.
-    bool open(int channels, double sampleRate, AudioSource& source, std::string& error);
+    bool               open(int channels, double sampleRate, AudioSource& source, std::string& error);
     const std::string& deviceName() const { return device; }
 
     bool start(std::string& error);

@@ -76,9 +76,9 @@ bool AudioOutput::open(int channels, double sampleRate, AudioSource& source, std
     parameters.suggestedLatency = info->defaultHighOutputLatency;
     // No clipping, no dither: the device gets the samples a render writes. The first periods come
     // from the source too, not from silence ahead of it.
-    const PaError opened = Pa_OpenStream(&stream->handle, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified,
-                                         paClipOff | paDitherOff | paPrimeOutputBuffersUsingStreamCallback,
-                                         playCallback, &source);
+    const PaError opened =
+        Pa_OpenStream(&stream->handle, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified,
+                      paClipOff | paDitherOff | paPrimeOutputBuffersUsingStreamCallback, playCallback, &source);
     if (opened != paNoError) {
         stream->handle = nullptr;
         error = "the audio output \"" + device + "\" refuses " + std::to_string(channels) + " channels at " +

@@ -9,7 +9,7 @@ namespace platform {
 std::string executablePath()
 {
     // The kernel's link names the file itself, whatever links the program was started through.
-    char path[PATH_MAX];
+    char          path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0)
         return {};

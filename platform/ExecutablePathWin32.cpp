@@ -6,7 +6,7 @@ namespace platform {
 
 std::string executablePath()
 {
-    char path[MAX_PATH * 4];
+    char        path[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path)
         return {};

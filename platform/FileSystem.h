@@ -26,7 +26,7 @@ std::string replaceFault(const std::string& path);
 struct FileIdentity {
     uint64_t volume = 0;
     uint64_t index = 0;
-    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+    bool     operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
 };
 
 // False when nothing is at `path` (or the system does not say).

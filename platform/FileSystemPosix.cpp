@@ -60,7 +60,7 @@ int openRegular(const std::string& path, std::string& fault)
 std::string regularFileFault(const std::string& path)
 {
     std::string fault;
-    const int fd = openRegular(path, fault);
+    const int   fd = openRegular(path, fault);
     if (fd >= 0)
         ::close(fd);
     return fault;
@@ -69,7 +69,7 @@ std::string regularFileFault(const std::string& path)
 std::string readRegularFile(const std::string& path, size_t limit, std::string& contents)
 {
     std::string fault;
-    const int fd = openRegular(path, fault);
+    const int   fd = openRegular(path, fault);
     if (fd < 0)
         return fault;
     contents.clear();
@@ -117,7 +117,7 @@ std::string createUniqueFile(const std::string& stem, const std::string& suffix,
     // The mode a new file gets from the user's umask, as any program's output does.
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
         const std::string name = stem + std::to_string(::getpid()) + "-" + std::to_string(attempt) + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             return name;

@@ -61,7 +61,7 @@ HANDLE openRegular(const std::string& path, DWORD access, std::string& fault)
 std::string regularFileFault(const std::string& path)
 {
     std::string fault;
-    HANDLE file = openRegular(path, GENERIC_READ, fault);
+    HANDLE      file = openRegular(path, GENERIC_READ, fault);
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
     return fault;
@@ -70,7 +70,7 @@ std::string regularFileFault(const std::string& path)
 std::string readRegularFile(const std::string& path, size_t limit, std::string& contents)
 {
     std::string fault;
-    HANDLE file = openRegular(path, GENERIC_READ, fault);
+    HANDLE      file = openRegular(path, GENERIC_READ, fault);
     if (file == INVALID_HANDLE_VALUE)
         return fault;
     contents.clear();
@@ -105,7 +105,7 @@ std::string replaceFault(const std::string& path)
     if (!fault.empty())
         return fault;
     std::string openFault;
-    HANDLE file = openRegular(path, 0, openFault);
+    HANDLE      file = openRegular(path, 0, openFault);
     if (file == INVALID_HANDLE_VALUE)
         return openFault;
     CloseHandle(file);
@@ -119,7 +119,7 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const bool                 known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
     if (!known)
         return false;
@@ -131,8 +131,7 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
 std::string createUniqueFile(const std::string& stem, const std::string& suffix, std::string& error)
 {
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name =
-            stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + suffix;
+        const std::string name = stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + suffix;
         HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);

@@ -6,14 +6,14 @@ namespace platform {
 
 FileHandle openSharedFile(const char* name)
 {
-    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE handle =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     return handle == INVALID_HANDLE_VALUE ? invalidFileHandle : reinterpret_cast<FileHandle>(handle);
 }
 
 bool readFile(FileHandle file, void* buffer, uint32_t bytes, uint32_t& bytesRead)
 {
-    DWORD got = 0;
+    DWORD      got = 0;
     const BOOL ok = ReadFile(reinterpret_cast<HANDLE>(file), buffer, bytes, &got, nullptr);
     bytesRead = ok ? got : 0;
     return ok != 0;
@@ -23,8 +23,8 @@ static int64_t moveFilePointer(FileHandle file, int64_t distance, DWORD method)
 {
     LONG high = static_cast<LONG>(distance >> 32);
     SetLastError(NO_ERROR);
-    const DWORD low = SetFilePointer(reinterpret_cast<HANDLE>(file),
-                                     static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
+    const DWORD low =
+        SetFilePointer(reinterpret_cast<HANDLE>(file), static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
         return -1;
     return (static_cast<int64_t>(high) << 32) | low;

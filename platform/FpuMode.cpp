@@ -26,8 +26,8 @@ FpuMode currentFpuMode()
 
 FpuMode truncatingFpuMode(FpuMode mode)
 {
-    mode.x87Control = static_cast<uint16_t>((mode.x87Control & ~x87RoundingBits) | x87ExceptionMasks
-                                            | x87RoundTowardZero);
+    mode.x87Control =
+        static_cast<uint16_t>((mode.x87Control & ~x87RoundingBits) | x87ExceptionMasks | x87RoundTowardZero);
     mode.sseControl = (mode.sseControl & ~sseRoundingBits) | sseExceptionMasks | sseRoundTowardZero;
     return mode;
 }

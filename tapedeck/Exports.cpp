@@ -28,7 +28,7 @@ MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::Modu
 // Creates an instance and hands over its record, or null. Makes no request of the host.
 MODULE_EXPORT host::factory::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
                                                                    host::HostCallback callback,
-                                                                   int32_t hostValue) noexcept
+                                                                   int32_t            hostValue) noexcept
 {
     if (index != 0 || selector != acceptedSelector)
         return nullptr;

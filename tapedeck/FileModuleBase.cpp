@@ -40,8 +40,8 @@ FileModuleBase::FileModuleBase(host::HostCallback callback, int32_t hostValue) :
 
 FileModuleBase::~FileModuleBase() = default;
 
-int32_t MODULE_CDECL FileModuleBase::dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index,
-                                                     int32_t value, void* ptr, float opt) noexcept
+int32_t MODULE_CDECL FileModuleBase::dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                                                     void* ptr, float opt) noexcept
 {
     FileModuleBase* const module = host::moduleOf<FileModuleBase>(record);
     return module != nullptr ? module->dispatch(opcode, index, value, ptr, opt) : 0;
@@ -92,8 +92,7 @@ int32_t FileModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, v
         miscRequest(value, index, ptr);
         return 0;
     case DispatcherOpcode::getProcessRoutineInfo:
-        processRoutineInfo = ProcessRoutineInfo{1, static_cast<int32_t>(sizeof(ProcessRoutine)),
-                                                &processRoutine, 0};
+        processRoutineInfo = ProcessRoutineInfo{1, static_cast<int32_t>(sizeof(ProcessRoutine)), &processRoutine, 0};
         return static_cast<int32_t>(reinterpret_cast<intptr_t>(&processRoutineInfo));
     default:
         return 0;
@@ -135,7 +134,7 @@ void FileModuleBase::buildPlugs() noexcept
         return;
 
     host::PinDescription description;
-    auto query = [&](int32_t pin) {
+    auto                 query = [&](int32_t pin) {
         std::memset(&description, 0, sizeof description);
         return getPinProperties(pin, &description);
     };
@@ -162,13 +161,34 @@ void FileModuleBase::buildPlugs() noexcept
 void FileModuleBase::onPlugStateChange(Plug*) noexcept {}
 void FileModuleBase::close() noexcept {}
 void FileModuleBase::spareHook(int32_t, int32_t) noexcept {}
-void FileModuleBase::setSampleRate(float rate) noexcept { blockSettings.sampleRate = rate; }
-void FileModuleBase::setBlockSize(int32_t size) noexcept { blockSettings.blockSize = size; }
-float FileModuleBase::getSampleRate() noexcept { return blockSettings.sampleRate; }
-int32_t FileModuleBase::getBlockSize() noexcept { return blockSettings.blockSize; }
-bool FileModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept { return false; }
-bool FileModuleBase::spareQuery1(void*) noexcept { return false; }
-bool FileModuleBase::spareQuery2(void*) noexcept { return false; }
+void FileModuleBase::setSampleRate(float rate) noexcept
+{
+    blockSettings.sampleRate = rate;
+}
+void FileModuleBase::setBlockSize(int32_t size) noexcept
+{
+    blockSettings.blockSize = size;
+}
+float FileModuleBase::getSampleRate() noexcept
+{
+    return blockSettings.sampleRate;
+}
+int32_t FileModuleBase::getBlockSize() noexcept
+{
+    return blockSettings.blockSize;
+}
+bool FileModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept
+{
+    return false;
+}
+bool FileModuleBase::spareQuery1(void*) noexcept
+{
+    return false;
+}
+bool FileModuleBase::spareQuery2(void*) noexcept
+{
+    return false;
+}
 void FileModuleBase::resume() noexcept {}
 void FileModuleBase::resumeIndex(int32_t) noexcept {}
 void FileModuleBase::handleDataEvent(int32_t, int32_t, int16_t) noexcept {}

@@ -39,11 +39,11 @@ public:
     // the plugs it has.
     virtual void open() noexcept;
     // Close, just before the object destroys itself.
-    virtual void close() noexcept;
-    virtual void spareHook(int32_t, int32_t) noexcept;
-    virtual void setSampleRate(float rate) noexcept;
-    virtual void setBlockSize(int32_t size) noexcept;
-    virtual float getSampleRate() noexcept;
+    virtual void    close() noexcept;
+    virtual void    spareHook(int32_t, int32_t) noexcept;
+    virtual void    setSampleRate(float rate) noexcept;
+    virtual void    setBlockSize(int32_t size) noexcept;
+    virtual float   getSampleRate() noexcept;
     virtual int32_t getBlockSize() noexcept;
     // getPinProperties and open: describes pin `index`, or answers false and writes nothing.
     virtual bool getPinProperties(int32_t index, host::PinDescription* description) noexcept;
@@ -61,7 +61,7 @@ public:
     int32_t hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr, float opt = 0.0f) noexcept;
 
     // Installs `routine` in the record and tells the host, unless it is already installed.
-    void setProcessRoutine(const ProcessRoutine& routine) noexcept;
+    void                  setProcessRoutine(const ProcessRoutine& routine) noexcept;
     const ProcessRoutine& currentProcessRoutine() const { return processRoutine; }
 
     // The plug of pin `index`, or null when open built none for it or left it unbound.
@@ -74,9 +74,9 @@ public:
     static int32_t MODULE_CDECL nullRoutine(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept;
 
 private:
-    static int32_t MODULE_CDECL dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index,
-                                                int32_t value, void* ptr, float opt) noexcept;
-    static void MODULE_CDECL eventEntry(void* object, host::ModuleEvent* event) noexcept;
+    static int32_t MODULE_CDECL dispatcherEntry(ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                                                void* ptr, float opt) noexcept;
+    static void MODULE_CDECL    eventEntry(void* object, host::ModuleEvent* event) noexcept;
 
     void buildPlugs() noexcept;
 

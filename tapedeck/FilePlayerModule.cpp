@@ -130,7 +130,7 @@ void FilePlayerModule::reportOutputs(int32_t status)
         if (!plugAt(pin))
             continue;
         const int32_t clock = hostRequest(host::HostOpcode::getSampleClock, 0, 0, nullptr);
-        void* const stamp = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(clock)));
+        void* const   stamp = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(clock)));
         hostRequest(host::HostOpcode::setPinStatus, pin, status, stamp);
     }
 }

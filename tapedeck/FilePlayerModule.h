@@ -110,13 +110,13 @@ private:
     double  playLength = 0.0;
     double  lengthScale = 0.0;
     float   prevRewind = 0.0f;
-    int16_t rewindMode = 0;      // 0 Full, 1 File Pos
-    int16_t playDirection = 0;   // 0 forward, 1 reverse
+    int16_t rewindMode = 0;     // 0 Full, 1 File Pos
+    int16_t playDirection = 0;  // 0 forward, 1 reverse
     float   prevGate = 0.0f;
-    int16_t gateMode = 0;        // 0 Off/On, 1 Trigger
+    int16_t gateMode = 0;  // 0 Off/On, 1 Trigger
     uint8_t playing = 0;
     float   lastFilePos = 0.0f;
-    int16_t useFileLoop = 0;     // 0 Off, 1 On
+    int16_t useFileLoop = 0;  // 0 Off, 1 On
     double  loopStart = 0.0;
     double  loopEnd = 0.0;
     float   lastPitch = 0.5f;
@@ -131,11 +131,11 @@ private:
     int32_t   idleCount = 0;
     int32_t   blockSizeAtOpen = 0;
     int32_t   fileRate = 0;
-    int16_t   repeat = 1;        // 0 Off, 1 On
+    int16_t   repeat = 1;  // 0 Off, 1 On
     char      fileName[fileNameSize];
-    uint32_t  fileNamePin;       // the host's; never read
+    uint32_t  fileNamePin;  // the host's; never read
 
-    bool holdsPitchTable = false;
+    bool          holdsPitchTable = false;
     const Driving driving;
 
     // Recorded at the latest open of any instance: the caller's settings, and the same with

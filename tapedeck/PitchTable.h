@@ -20,7 +20,7 @@ public:
 
     // The table, or null while no instance holds it or when memory ran out.
     static const float* entries() { return pitchTable; }
-    static int32_t instances() { return openInstances; }
+    static int32_t      instances() { return openInstances; }
 
 private:
     static float*  pitchTable;

@@ -104,7 +104,7 @@ Stretch steadyStretch(int16_t playDirection, double lo, double hi, const SampleW
 bool clearOfSeams(double low, double high, double lo, double hi)
 {
     constexpr double clear = 1001.0;
-    const auto away = [&](double bound) { return low - bound > clear || bound - high > clear; };
+    const auto       away = [&](double bound) { return low - bound > clear || bound - high > clear; };
     return low > clear && away(lo) && away(hi);
 }
 

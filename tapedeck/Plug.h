@@ -30,8 +30,8 @@ public:
 private:
     void*           variable = nullptr;  // the pin's value: a module variable, `storage`, or null
     FileModuleBase* owner = nullptr;
-    int32_t         index = 0;           // the pin number the host uses in events and requests
-    int32_t         status = 0;          // as the latest pin-status event delivered it
+    int32_t         index = 0;   // the pin number the host uses in events and requests
+    int32_t         status = 0;  // as the latest pin-status event delivered it
     int32_t         datatype = 0;
     union {
         int8_t    byte;

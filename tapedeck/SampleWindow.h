@@ -52,9 +52,9 @@ public:
         // each instruction on both samples, so the same operations give the same bits.
         void atTwo(double p0, double p1, float* left, float* right) const
         {
-            const __m128d d = _mm_sub_pd(_mm_set_pd(p1, p0), _mm_set1_pd(windowStart));
-            const __m128i n = _mm_cvttpd_epi32(d);
-            const __m128d f = _mm_sub_pd(d, _mm_cvtepi32_pd(n));
+            const __m128d  d = _mm_sub_pd(_mm_set_pd(p1, p0), _mm_set1_pd(windowStart));
+            const __m128i  n = _mm_cvttpd_epi32(d);
+            const __m128d  f = _mm_sub_pd(d, _mm_cvtepi32_pd(n));
             const uint32_t n0 = static_cast<uint32_t>(_mm_cvtsi128_si32(n));
             const uint32_t n1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1)));
             interpolateTwo(windowL, n0, n1, f, left);
@@ -67,8 +67,9 @@ public:
             const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + n0)));
             const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + n1)));
             const __m128 slots = _mm_unpacklo_ps(pair0, pair1);  // slot n0, slot n1, partner of n0, of n1
-            const __m128 partners = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(slots), _MM_SHUFFLE(3, 2, 3, 2)));
-            const __m128 rise = _mm_sub_ps(partners, slots);
+            const __m128 partners =
+                _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(slots), _MM_SHUFFLE(3, 2, 3, 2)));
+            const __m128  rise = _mm_sub_ps(partners, slots);
             const __m128d value = _mm_add_pd(_mm_cvtps_pd(slots), _mm_mul_pd(_mm_cvtps_pd(rise), f));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_cvtpd_ps(value)));
         }

@@ -52,8 +52,8 @@ uint16_t le16(const uint8_t* p)
 
 uint32_t le32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Where the next chunk header starts: every odd-sized body is followed by one pad byte.
@@ -68,8 +68,7 @@ int64_t nextChunk(int64_t bodyStart, uint32_t size)
 // it could in its header, as 2^31 and up as often as just below.
 bool endsChunkList(uint32_t id, uint32_t size, uint32_t got)
 {
-    return got < 8 || static_cast<int32_t>(id) <= 0 || size == 0 ||
-           (static_cast<int32_t>(size) < 0 && id != dataChunk);
+    return got < 8 || static_cast<int32_t>(id) <= 0 || size == 0 || (static_cast<int32_t>(size) < 0 && id != dataChunk);
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ int32_t WaveFile::parse(const char* fileName)
         return parseOpenFailed;
     state = 0;
 
-    uint8_t header[12];
+    uint8_t  header[12];
     uint32_t got = 0;
     if (!platform::readFile(handle, header, sizeof header, got) || got < sizeof header)
         return parseNotWave;
@@ -147,7 +146,7 @@ int32_t WaveFile::parse(const char* fileName)
             // Only the chunk's own bytes: a short fmt chunk must not borrow the next chunk's.
             std::memset(formatBlock, 0, sizeof formatBlock);
             const uint32_t wanted = size < 40 ? size : 40;
-            uint32_t filled = 0;
+            uint32_t       filled = 0;
             if (!platform::readFile(handle, formatBlock, wanted, filled) || !skipChunk(bodyStart, size)) {
                 result = parseReadFailed;
                 break;
@@ -245,8 +244,8 @@ int32_t WaveFile::countFrames()
     int64_t present = INT64_MAX;
     if (state == 0) {
         const int64_t resume = filePosition >= 0 ? filePosition : platform::tellFile(handle);
-        int64_t offset = 12;
-        bool failed = false;
+        int64_t       offset = 12;
+        bool          failed = false;
         for (;;) {
             uint32_t id = 0;
             uint32_t size = 0;
@@ -380,7 +379,7 @@ namespace {
 void convertFourFrames16(const uint8_t* in, float* left, float* right)
 {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128 scale = _mm_set1_ps(scale16);
+    const __m128  scale = _mm_set1_ps(scale16);
     _mm_storeu_ps(left, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16)), scale));
     _mm_storeu_ps(right, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(words, 16)), scale));
 }
@@ -390,8 +389,8 @@ void convertFourFrames16(const uint8_t* in, float* left, float* right)
 // The format gate guarantees a block align of channels x bytes per sample, the stride used here.
 int32_t WaveFile::read16(float* left, float* right, int32_t frames)
 {
-    const bool stereo = le16(formatBlock + 2) == 2;
-    const int32_t count = fillReadBuffer(frames) / (stereo ? 4 : 2);
+    const bool     stereo = le16(formatBlock + 2) == 2;
+    const int32_t  count = fillReadBuffer(frames) / (stereo ? 4 : 2);
     const uint8_t* in = readBuffer;
     if (stereo) {
         int32_t n = 0;
@@ -429,7 +428,8 @@ int32_t sampleWithPreviousByte(const uint8_t* p)
 int32_t sampleAlone(const uint8_t* p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                static_cast<uint32_t>(p[2]) << 24) >> 8;
+                                static_cast<uint32_t>(p[2]) << 24) >>
+           8;
 }
 
 // Four stereo frames of 24-bit samples, the 24 bytes at `in`, as sampleWithNextByte (left) and
@@ -448,7 +448,7 @@ void convertFourFrames24(const uint8_t* in, float* left, float* right)
     };
     const __m128i l = lowWords(_mm_slli_epi64(frames01, 8), _mm_slli_epi64(frames23, 8));
     const __m128i r = lowWords(_mm_srli_epi64(frames01, 16), _mm_srli_epi64(frames23, 16));
-    const __m128 scale = _mm_set1_ps(scale24);
+    const __m128  scale = _mm_set1_ps(scale24);
     _mm_storeu_ps(left, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(l, 8)), scale));
     _mm_storeu_ps(right, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(r, 8)), scale));
 }
@@ -457,8 +457,8 @@ void convertFourFrames24(const uint8_t* in, float* left, float* right)
 
 int32_t WaveFile::read24(float* left, float* right, int32_t frames)
 {
-    const bool stereo = le16(formatBlock + 2) == 2;
-    const int32_t count = fillReadBuffer(frames) / (stereo ? 6 : 3);
+    const bool     stereo = le16(formatBlock + 2) == 2;
+    const int32_t  count = fillReadBuffer(frames) / (stereo ? 6 : 3);
     const uint8_t* in = readBuffer;
     if (stereo) {
         int32_t n = 0;

@@ -71,41 +71,41 @@ private:
     int32_t read24(float* left, float* right, int32_t frames);
     int32_t fillReadBuffer(int32_t frames);
 
-    void close();
-    bool readChunkHeader(uint32_t& id, uint32_t& size, uint32_t& got);
-    bool skipChunk(int64_t bodyStart, uint32_t size);
-    int32_t checkFormat(uint32_t filled);
+    void     close();
+    bool     readChunkHeader(uint32_t& id, uint32_t& size, uint32_t& got);
+    bool     skipChunk(int64_t bodyStart, uint32_t size);
+    int32_t  checkFormat(uint32_t filled);
     uint16_t blockAlign() const;
-    bool hasFirstLoop() const;
+    bool     hasFirstLoop() const;
 
     platform::FileHandle handle = platform::invalidFileHandle;
-    int32_t state = 2;  // 2 while no file is open, 0 once parse has opened one
+    int32_t              state = 2;  // 2 while no file is open, 0 once parse has opened one
 
     uint32_t riffId = 0;
     uint32_t riffSize = 0;
     uint32_t formType = 0;
 
     uint32_t fmtId = 0;
-    int32_t fmtSize = 0;
-    uint8_t formatBlock[40] = {};
+    int32_t  fmtSize = 0;
+    uint8_t  formatBlock[40] = {};
 
     uint32_t smplId = 0;
-    int32_t smplSize = 0;
-    uint8_t samplerBlock[64] = {};
+    int32_t  smplSize = 0;
+    uint8_t  samplerBlock[64] = {};
     uint32_t samplerFilled = 0;  // bytes of samplerBlock the file filled
 
     uint32_t dataId = 0;
-    uint32_t dataSize = 0;  // as declared: a data chunk may claim up to 4 GiB
-    int64_t dataStart = 0;  // 64-bit: a data chunk may start or end beyond 2^31
-    int64_t dataEnd = 0;
+    uint32_t dataSize = 0;   // as declared: a data chunk may claim up to 4 GiB
+    int64_t  dataStart = 0;  // 64-bit: a data chunk may start or end beyond 2^31
+    int64_t  dataEnd = 0;
 
     // The file position as this object last set or moved it, which saves asking the system after
     // every read; -1 when unknown (after a failed read).
     int64_t filePosition = -1;
 
-    Reader reader = nullptr;
+    Reader   reader = nullptr;
     uint8_t* readBuffer = nullptr;
-    int32_t readBytes = 0;
+    int32_t  readBytes = 0;
 };
 
 }  // namespace tapedeck

@@ -20,7 +20,8 @@ std::string instanceSizesJson(const char* flavour)
     const size_t eqObject = sizeof(EqualizerModule);
     const size_t eqSections = sizeof(bandstack::BiquadSection) * bandstack::chainLength;
     // Pin variables, then settings and remembered pin values: three floats per band each.
-    const size_t eqPinState = sizeof(float*) * EqualizerModule::pinCount + 2 * 3 * sizeof(float) * bandstack::chainLength;
+    const size_t eqPinState =
+        sizeof(float*) * EqualizerModule::pinCount + 2 * 3 * sizeof(float) * bandstack::chainLength;
     const size_t eqPlugs = sizeof(bandstack::Plug) * EqualizerModule::pinCount;
 
     // The player: its object, one plug per pin, the two windows, the reader and its buffer of at
@@ -29,7 +30,8 @@ std::string instanceSizesJson(const char* flavour)
     const size_t playerPlugs = sizeof(tapedeck::Plug) * FilePlayerModule::pinCount;
     const size_t windows = 2 * sizeof(float) * tapedeck::SampleWindow::windowFrames;
     const size_t reader = sizeof(tapedeck::WaveFile);
-    const size_t readBuffer16 = 4 * tapedeck::SampleWindow::windowFrames, readBuffer24 = 6 * tapedeck::SampleWindow::windowFrames;
+    const size_t readBuffer16 = 4 * tapedeck::SampleWindow::windowFrames,
+                 readBuffer24 = 6 * tapedeck::SampleWindow::windowFrames;
     const size_t pitchTable = sizeof(float) * tapedeck::PitchTable::entryCount;
 
     char text[1024];
@@ -41,7 +43,8 @@ std::string instanceSizesJson(const char* flavour)
                   "\"read_buffer_16\": %zu, \"read_buffer_24\": %zu, \"total_16\": %zu, \"total_24\": %zu, "
                   "\"shared_pitch_table\": %zu}}",
                   flavour, eqObject, eqSections, eqPinState, eqPlugs, eqObject + eqPlugs, playerObject, playerPlugs,
-                  windows, reader, readBuffer16, readBuffer24, playerObject + playerPlugs + windows + reader + readBuffer16,
+                  windows, reader, readBuffer16, readBuffer24,
+                  playerObject + playerPlugs + windows + reader + readBuffer16,
                   playerObject + playerPlugs + windows + reader + readBuffer24, pitchTable);
     return text;
 }

@@ -31,9 +31,9 @@ const char* const flavour = "linux";
 
 struct Options {
     std::vector<std::string> words;
-    int64_t frameLimit = 0;
-    int32_t repetitions = 9;
-    int32_t instances = 1;
+    int64_t                  frameLimit = 0;
+    int32_t                  repetitions = 9;
+    int32_t                  instances = 1;
 };
 
 int usage()
@@ -84,14 +84,13 @@ bool parse(int argc, char** argv, Options& options)
 bench::Workload makeWorkload(const Options& o)
 {
     const std::vector<std::string>& w = o.words;
-    const std::string& name = w[0];
+    const std::string&              name = w[0];
     if ((name == "equalizer" || name == "chain" || name == "biquads") && w.size() == 2)
         return name == "equalizer" ? bench::equalizerWorkload(MODULE_DIR, w[1], o.frameLimit, o.instances)
-             : name == "chain"     ? bench::chainWorkload(w[1], o.frameLimit)
+               : name == "chain"   ? bench::chainWorkload(w[1], o.frameLimit)
                                    : bench::biquadsWorkload(w[1], o.frameLimit);
     if (name == "player" && w.size() == 4 && (w[3] == "fwd" || w[3] == "rev"))
-        return bench::playerWorkload(MODULE_DIR, w[1], std::strtof(w[2].c_str(), nullptr), w[3] == "rev",
-                                     o.frameLimit);
+        return bench::playerWorkload(MODULE_DIR, w[1], std::strtof(w[2].c_str(), nullptr), w[3] == "rev", o.frameLimit);
     if (name == "reads" && w.size() == 3 && (w[2] == "fwd" || w[2] == "rev"))
         return bench::windowReadsWorkload(w[1], w[2] == "rev", o.frameLimit);
     if (name == "sndfile" && w.size() == 3 && std::atoi(w[2].c_str()) > 0)
@@ -127,7 +126,7 @@ int main(int argc, char** argv)
 
     // 3. Time the passes.
     std::vector<double> seconds;
-    int64_t frames = 0;
+    int64_t             frames = 0;
     for (int32_t r = 0; r < options.repetitions; ++r) {
         const auto start = std::chrono::steady_clock::now();
         frames = measuredPass(work);
@@ -143,11 +142,12 @@ int main(int argc, char** argv)
     std::string rounds;
     for (double s : seconds)
         rounds += (rounds.empty() ? "" : ", ") + std::to_string(s);
-    std::printf("{\"workload\": \"%s\", \"flavour\": \"%s\", \"arguments\": \"%s\", \"instances\": %d, "
-                "\"repetitions\": %d, \"frames_per_pass\": %lld, \"median_seconds\": %.6g, \"best_seconds\": %.6g, "
-                "\"round_seconds\": [%s], \"mframes_per_s\": %.4g}\n",
-                options.words[0].c_str(), flavour, jsonText(arguments).c_str(), options.instances, options.repetitions,
-                static_cast<long long>(frames), median, seconds.front(), rounds.c_str(),
-                median > 0 ? frames / median / 1e6 : 0.0);
+    std::printf(
+        "{\"workload\": \"%s\", \"flavour\": \"%s\", \"arguments\": \"%s\", \"instances\": %d, "
+        "\"repetitions\": %d, \"frames_per_pass\": %lld, \"median_seconds\": %.6g, \"best_seconds\": %.6g, "
+        "\"round_seconds\": [%s], \"mframes_per_s\": %.4g}\n",
+        options.words[0].c_str(), flavour, jsonText(arguments).c_str(), options.instances, options.repetitions,
+        static_cast<long long>(frames), median, seconds.front(), rounds.c_str(),
+        median > 0 ? frames / median / 1e6 : 0.0);
     return 0;
 }

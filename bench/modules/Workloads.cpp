@@ -29,9 +29,9 @@ using benchbands::designChain;
 
 std::shared_ptr<std::vector<float>> readSignal(const std::string& path, int64_t frameLimit, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream        file(path, std::ios::binary | std::ios::ate);
     const std::streamoff bytes = file ? static_cast<std::streamoff>(file.tellg()) : 0;
-    auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(bytes) / sizeof(float));
+    auto                 samples = std::make_shared<std::vector<float>>(static_cast<size_t>(bytes) / sizeof(float));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(samples->data()), static_cast<std::streamsize>(samples->size() * sizeof(float)));
     if (!file || samples->size() < size_t(block))
@@ -60,8 +60,8 @@ const modhost::ModuleLibrary* library(const std::string& name, const std::string
 }
 
 // An opened instance, or null with `error` set: a workload reports its faults as text.
-std::shared_ptr<modhost::Instance> opened(const modhost::ModuleLibrary& library, const modhost::InstanceOptions& options,
-                                          std::string& error)
+std::shared_ptr<modhost::Instance> opened(const modhost::ModuleLibrary&   library,
+                                          const modhost::InstanceOptions& options, std::string& error)
 {
     try {
         std::shared_ptr<modhost::Instance> instance = modhost::Instance::create(library, options);
@@ -78,8 +78,8 @@ std::shared_ptr<modhost::Instance> opened(const modhost::ModuleLibrary& library,
 Workload equalizerWorkload(const std::string& moduleDir, const std::string& signalFile, int64_t frameLimit,
                            int32_t instances)
 {
-    Workload work;
-    const auto signal = readSignal(signalFile, frameLimit, work.error);
+    Workload                      work;
+    const auto                    signal = readSignal(signalFile, frameLimit, work.error);
     const modhost::ModuleLibrary* bandstack = library("bandstack", moduleDir, work.error);
     if (!work.error.empty() || bandstack == nullptr)
         return work;
@@ -108,7 +108,7 @@ Workload equalizerWorkload(const std::string& moduleDir, const std::string& sign
 
 Workload chainWorkload(const std::string& signalFile, int64_t frameLimit)
 {
-    Workload work;
+    Workload   work;
     const auto signal = readSignal(signalFile, frameLimit, work.error);
     if (!work.error.empty())
         return work;
@@ -134,7 +134,7 @@ Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
         float c[bandstack::chainLength][5];
         float s[bandstack::chainLength][4];
     };
-    Workload work;
+    Workload   work;
     const auto signal = readSignal(signalFile, frameLimit, work.error);
     if (!work.error.empty())
         return work;
@@ -150,8 +150,8 @@ Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
     work.pass = [filters, signal, output] {
         // Locals, so that the output stores cannot alias the coefficients or the state.
         Biquads local = *filters;
-        auto& c = local.c;
-        auto& s = local.s;
+        auto&   c = local.c;
+        auto&   s = local.s;
         for (size_t at = 0; at < signal->size(); at += block) {
             const float* in = signal->data() + at;
             for (int32_t n = 0; n < block; ++n) {
@@ -175,7 +175,7 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
                         int64_t frameLimit)
 {
     enum Pin : int32_t { gate = 0, rewind = 1, file = 2, endAdj = 5, pitchPin = 6, direction = 7, repeat = 8 };
-    Workload work;
+    Workload                      work;
     const modhost::ModuleLibrary* tapedeck = library("tapedeck", moduleDir, work.error);
     if (tapedeck == nullptr)
         return work;
@@ -199,9 +199,10 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
         work.error = "no frames to play in " + waveFile;
         return work;
     }
-    const double speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const double  speed = std::pow(2.0, 10.0 * pitch - 5.0);
     const int64_t samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
-    const int64_t limit = frameLimit > 0 ? std::min(samples, static_cast<int64_t>(std::ceil(frameLimit / speed))) : samples;
+    const int64_t limit =
+        frameLimit > 0 ? std::min(samples, static_cast<int64_t>(std::ceil(frameLimit / speed))) : samples;
     work.pass = [player, limit, frames, samples] {
         float* const rewindIn = player->buffer(rewind);
         rewindIn[0] = 1.0f;
@@ -216,16 +217,17 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
 
 Workload windowReadsWorkload(const std::string& waveFile, bool reverse, int64_t frameLimit)
 {
-    Workload work;
-    auto reader = std::make_shared<tapedeck::WaveFile>();
-    const int32_t frames = reader->parse(waveFile.c_str()) == tapedeck::WaveFile::parseUsable ? reader->countFrames() : 0;
+    Workload      work;
+    auto          reader = std::make_shared<tapedeck::WaveFile>();
+    const int32_t frames =
+        reader->parse(waveFile.c_str()) == tapedeck::WaveFile::parseUsable ? reader->countFrames() : 0;
     if (frames < 2) {
         work.error = "no frames to read in " + waveFile;
         return work;
     }
     const int32_t limit = frameLimit > 0 ? static_cast<int32_t>(std::min<int64_t>(frames, frameLimit)) : frames;
-    auto left = std::make_shared<std::vector<float>>(refillFrames);
-    auto right = std::make_shared<std::vector<float>>(refillFrames);
+    auto          left = std::make_shared<std::vector<float>>(refillFrames);
+    auto          right = std::make_shared<std::vector<float>>(refillFrames);
     work.pass = [reader, left, right, frames, limit, reverse] {
         int64_t total = 0;
         for (int32_t done = 0; done < limit; done += refillFrames) {
@@ -241,8 +243,8 @@ Workload windowReadsWorkload(const std::string& waveFile, bool reverse, int64_t 
 #if BENCH_WITH_SNDFILE
 Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_t frameLimit)
 {
-    Workload work;
-    SF_INFO info = {};
+    Workload                 work;
+    SF_INFO                  info = {};
     std::shared_ptr<SNDFILE> file(sf_open(waveFile.c_str(), SFM_READ, &info), [](SNDFILE* f) {
         if (f != nullptr)
             sf_close(f);
@@ -254,7 +256,7 @@ Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_
     auto interleaved = std::make_shared<std::vector<float>>(size_t(info.channels) * size_t(readFrames));
     work.pass = [file, interleaved, readFrames, frameLimit] {
         sf_seek(file.get(), 0, SEEK_SET);
-        int64_t total = 0;
+        int64_t    total = 0;
         sf_count_t got;
         while ((frameLimit <= 0 || total < frameLimit) &&
                (got = sf_readf_float(file.get(), interleaved->data(), readFrames)) > 0)

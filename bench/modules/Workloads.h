@@ -10,8 +10,8 @@
 namespace bench {
 
 struct Workload {
-    std::function<int64_t()> pass;  // frames handled in one pass
-    std::string error;              // set when the workload could not be made
+    std::function<int64_t()> pass;   // frames handled in one pass
+    std::string              error;  // set when the workload could not be made
 };
 
 // `instances` equalizers through their exports, 256-sample blocks in turn (each instance its block,

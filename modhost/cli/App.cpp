@@ -7,10 +7,14 @@ namespace modhost {
 int exitStatus(ErrorKind kind)
 {
     switch (kind) {
-    case ErrorKind::badInput: return exitBadInput;
-    case ErrorKind::library: return exitNoLibrary;
-    case ErrorKind::output: return exitFailure;
-    case ErrorKind::interrupted: return exitInterrupted;
+    case ErrorKind::badInput:
+        return exitBadInput;
+    case ErrorKind::library:
+        return exitNoLibrary;
+    case ErrorKind::output:
+        return exitFailure;
+    case ErrorKind::interrupted:
+        return exitInterrupted;
     }
     return exitFailure;
 }
@@ -35,10 +39,11 @@ int fatal(const Error& error, const std::string& file)
 
 void addModulePathOption(CLI::App& command, std::vector<std::string>& folders)
 {
-    command.add_option("--module-path", folders,
-                       "Folder to look in first for a module library named by its short name (tapedeck, "
-                       "bandstack); may be given more than once. Then come the folders of MODHOST_MODULE_PATH, "
-                       "the program's own folder and the install folder PREFIX/lib/tapedeck-bandstack")
+    command
+        .add_option("--module-path", folders,
+                    "Folder to look in first for a module library named by its short name (tapedeck, "
+                    "bandstack); may be given more than once. Then come the folders of MODHOST_MODULE_PATH, "
+                    "the program's own folder and the install folder PREFIX/lib/tapedeck-bandstack")
         ->type_name("DIR")
         ->allow_extra_args(false);
 }

@@ -15,10 +15,10 @@ namespace modhost {
 // Exit statuses, one per kind of failure, so scripts can tell them apart.
 enum ExitStatus : int {
     exitOk = 0,
-    exitFailure = 1,     // the command ran and found a fault (a failed check, a failed write)
-    exitBadInput = 2,    // the command line or a patch file is wrong
-    exitNoLibrary = 3,   // a module library could not be loaded or made no instance
-    exitOutOfMemory = 4, // the system gave no more memory
+    exitFailure = 1,        // the command ran and found a fault (a failed check, a failed write)
+    exitBadInput = 2,       // the command line or a patch file is wrong
+    exitNoLibrary = 3,      // a module library could not be loaded or made no instance
+    exitOutOfMemory = 4,    // the system gave no more memory
     exitInterrupted = 130,  // Ctrl-C stopped the command, as a shell counts a SIGINT
 };
 

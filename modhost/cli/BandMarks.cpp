@@ -15,8 +15,8 @@ struct Band {
 };
 
 constexpr Band bands[] = {
-    {"B-Bandrill5", "Low", "Low Cut", "Low Gain"},       {"B-Bandrill5", "Mid-Lo", "Mid-Lo Cut", "Mid-Lo Gain"},
-    {"B-Bandrill5", "Mid", "Mid Cut", "Mid Gain"},       {"B-Bandrill5", "Mid-Hi", "Mid-Hi Cut", "Mid-Hi Gain"},
+    {"B-Bandrill5", "Low", "Low Cut", "Low Gain"}, {"B-Bandrill5", "Mid-Lo", "Mid-Lo Cut", "Mid-Lo Gain"},
+    {"B-Bandrill5", "Mid", "Mid Cut", "Mid Gain"}, {"B-Bandrill5", "Mid-Hi", "Mid-Hi Cut", "Mid-Hi Gain"},
     {"B-Bandrill5", "Hi", "Hi Cut", "Hi Gain"},
 };
 

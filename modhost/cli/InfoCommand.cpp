@@ -26,20 +26,26 @@ struct InfoOptions {
 const char* datatypeName(int32_t datatype)
 {
     switch (datatype) {
-    case host::datatypeEnum: return "choice";
-    case host::datatypeText: return "text";
-    case host::datatypeBoolean: return "boolean";
-    case host::datatypeSignal: return "signal";
+    case host::datatypeEnum:
+        return "choice";
+    case host::datatypeText:
+        return "text";
+    case host::datatypeBoolean:
+        return "boolean";
+    case host::datatypeSignal:
+        return "signal";
     case host::datatypeWord:
-    case host::datatypeWord8: return "word";
-    default: return "other";
+    case host::datatypeWord8:
+        return "word";
+    default:
+        return "other";
     }
 }
 
 std::vector<std::string> splitList(const std::string& list)
 {
     std::vector<std::string> items;
-    std::string::size_type start = 0;
+    std::string::size_type   start = 0;
     for (;;) {
         const auto comma = list.find(',', start);
         items.push_back(list.substr(start, comma - start));
@@ -58,8 +64,8 @@ std::string defaultOf(const PinInfo& pin)
         return pin.defaultText + " V";
     if (pin.datatype == host::datatypeEnum) {
         const std::vector<std::string> choices = splitList(pin.extraText);
-        char* end = nullptr;
-        const long index = std::strtol(pin.defaultText.c_str(), &end, 10);
+        char*                          end = nullptr;
+        const long                     index = std::strtol(pin.defaultText.c_str(), &end, 10);
         if (*end == '\0' && index >= 0 && static_cast<size_t>(index) < choices.size())
             return choices[index];
     }
@@ -106,15 +112,13 @@ void printMarkdown(const ModuleDescription& module)
         const char* role = findPinRole(module.id.c_str(), pin.index, pin.name.c_str());
         std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", pin.index, markdownCell(pin.name).c_str(),
                     pin.direction == host::pinOutput ? "out" : "in", datatypeName(pin.datatype),
-                    markdownCell(defaultOf(pin)).c_str(), markdownCell(choicesOf(pin)).c_str(),
-                    role ? role : "");
+                    markdownCell(defaultOf(pin)).c_str(), markdownCell(choicesOf(pin)).c_str(), role ? role : "");
     }
 }
 
 // One line of the text table, without trailing blanks.
-void printRow(const std::string& index, const std::string& name, const std::string& direction,
-              const std::string& kind, const std::string& defaultText, const std::string& choices,
-              const std::string& flags)
+void printRow(const std::string& index, const std::string& name, const std::string& direction, const std::string& kind,
+              const std::string& defaultText, const std::string& choices, const std::string& flags)
 {
     char line[512];
     std::snprintf(line, sizeof line, "%3s  %-17s %-4s %-7s %-8s %-18s %s", index.c_str(), name.c_str(),
@@ -126,7 +130,7 @@ void printRow(const std::string& index, const std::string& name, const std::stri
 
 int runInfo(const InfoOptions& options)
 {
-    ModuleLibrary library;
+    ModuleLibrary     library;
     ModuleDescription module;
     try {
         library.load(ModuleSearchPath::standard(options.modulePath).resolve(options.library));
@@ -165,11 +169,12 @@ int runInfo(const InfoOptions& options)
 
 void addInfoCommand(CLI::App& cli, App& app)
 {
-    auto options = std::make_shared<InfoOptions>();
+    auto      options = std::make_shared<InfoOptions>();
     CLI::App* info = cli.add_subcommand("info", "Describe a module library: its identity and its pins");
-    info->footer("Examples:\n  modhost info tapedeck --about\n"
-                 "  modhost info bandstack --format markdown > pins.md\n"
-                 "  modhost info ./my-module.so");
+    info->footer(
+        "Examples:\n  modhost info tapedeck --about\n"
+        "  modhost info bandstack --format markdown > pins.md\n"
+        "  modhost info ./my-module.so");
     info->add_option("library", options->library, "tapedeck, bandstack or the path of a module library")->required();
     info->add_flag("--about", options->about, "Also print the module's about text");
     info->add_option("--format", options->format,

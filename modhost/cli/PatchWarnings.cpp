@@ -21,10 +21,9 @@ struct StartUpValue {
 };
 
 constexpr StartUpValue startUpValues[] = {
-    {"Low Cut", "3 V (110 Hz)"},    {"Low Slope", "8 V"},           {"Mid-Lo Cut", "4 V (220 Hz)"},
-    {"Mid-Lo BW", "3 V"},           {"Mid Cut", "4 V (220 Hz)"},    {"Mid BW", "3 V"},
-    {"Mid-Hi Cut", "4 V (220 Hz)"}, {"Mid-Hi BW", "3 V"},           {"Hi Cut", "6 V (880 Hz)"},
-    {"Hi Slope", "8 V"},
+    {"Low Cut", "3 V (110 Hz)"}, {"Low Slope", "8 V"}, {"Mid-Lo Cut", "4 V (220 Hz)"}, {"Mid-Lo BW", "3 V"},
+    {"Mid Cut", "4 V (220 Hz)"}, {"Mid BW", "3 V"},    {"Mid-Hi Cut", "4 V (220 Hz)"}, {"Mid-Hi BW", "3 V"},
+    {"Hi Cut", "6 V (880 Hz)"},  {"Hi Slope", "8 V"},
 };
 
 std::string lineOf(const std::string& patchPath, int line)
@@ -35,9 +34,12 @@ std::string lineOf(const std::string& patchPath, int line)
 bool zeroFromTheStart(const PinFeed& feed)
 {
     switch (feed.kind) {
-    case PinFeed::Kind::constant: return feed.constant == 0.0f;
-    case PinFeed::Kind::signalAutomation: return static_cast<float>(feed.automation.valueAt(0)) == 0.0f;
-    default: return false;
+    case PinFeed::Kind::constant:
+        return feed.constant == 0.0f;
+    case PinFeed::Kind::signalAutomation:
+        return static_cast<float>(feed.automation.valueAt(0)) == 0.0f;
+    default:
+        return false;
     }
 }
 
@@ -47,10 +49,12 @@ void zeroControls(const BoundModule& module, const std::string& patchPath, std::
         const int32_t pin = module.instance->findPin(control.pin, host::pinInput);
         for (const PinFeed& feed : module.feeds)
             if (feed.pin == pin && feed.line > 0 && zeroFromTheStart(feed))
-                warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + control.pin +
-                                   ": exactly 0 V from the start, which the equalizer takes as never set: the band keeps "
-                                   "its start-up value of " + control.value +
-                                   " until the control changes; any other value, such as 0.001 V, takes effect at once");
+                warnings.push_back(
+                    lineOf(patchPath, feed.line) + module.name + "." + control.pin +
+                    ": exactly 0 V from the start, which the equalizer takes as never set: the band keeps "
+                    "its start-up value of " +
+                    control.value +
+                    " until the control changes; any other value, such as 0.001 V, takes effect at once");
     }
 }
 
@@ -82,7 +86,7 @@ void fastFiles(const BoundModule& module, double sampleRate, const std::string& 
 std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::string& patchPath)
 {
     std::vector<std::string> warnings;
-    std::set<std::string> filesTold;
+    std::set<std::string>    filesTold;
     for (const BoundModule& module : patch.modules) {
         ModuleDescription description;
         try {

@@ -47,10 +47,11 @@ inline constexpr PinRole pinRoles[] = {
     {"VL_Tapeloom2+", 11, "Gate Mode",
      "Off/On: the gate is a play switch. Trigger: a rising gate starts play, lowering it does "
      "nothing."},
-    {"VL_Tapeloom2+", 12, "Output L", "Left channel of the file (a mono file plays on both outputs); 0 V while silent."},
-    {"VL_Tapeloom2+", 13, "Output R", "Right channel of the file (a mono file plays on both outputs); 0 V while silent."},
-    {"VL_Tapeloom2+", 14, "File Pos",
-     "Where play stands in the file: 0 V at the first frame, 10 V at the last."},
+    {"VL_Tapeloom2+", 12, "Output L",
+     "Left channel of the file (a mono file plays on both outputs); 0 V while silent."},
+    {"VL_Tapeloom2+", 13, "Output R",
+     "Right channel of the file (a mono file plays on both outputs); 0 V while silent."},
+    {"VL_Tapeloom2+", 14, "File Pos", "Where play stands in the file: 0 V at the first frame, 10 V at the last."},
     {"VL_Tapeloom2+", 15, "Play Length (ms)",
      "How long the play range lasts at the current speed, in volts that read as milliseconds "
      "(a range of one second reads 1000 V)."},

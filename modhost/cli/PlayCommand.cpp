@@ -55,26 +55,27 @@ int runPlay(const PlayOptions& options)
         for (const std::string& warning : patchWarnings(patch, options.patch))
             warn(warning);
         if (patch.normalizeDb)
-            warn(options.patch + ": normalize needs the whole render before its first sample; play plays at the "
-                                 "patch's own level");
+            warn(options.patch +
+                 ": normalize needs the whole render before its first sample; play plays at the "
+                 "patch's own level");
     }
 
     // 2. The default audio output at the patch's rate, fed from a queue the render fills.
-    const size_t channels = patch.channels.size();
-    PlaybackQueue queue(std::max<size_t>(static_cast<size_t>(queueSeconds * patch.sampleRate),
+    const size_t          channels = patch.channels.size();
+    PlaybackQueue         queue(std::max<size_t>(static_cast<size_t>(queueSeconds * patch.sampleRate),
                                          4 * static_cast<size_t>(patch.blockSize)),
-                        channels);
+                                channels);
     platform::AudioOutput output;
-    std::string error;
+    std::string           error;
     if (!output.open(static_cast<int>(channels), patch.sampleRate, queue, error))
         return fatal(exitFailure, "%s", error.c_str());
 
     // 3. Render on a thread of its own, at the fixed gain if the patch gives one. The audio thread
     // only copies out of the queue: the modules and every allocation stay on this one.
-    LevelMeter meter(channels, patch.format);
-    const double factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
+    LevelMeter        meter(channels, patch.format);
+    const double      factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
     std::atomic<bool> stop{false};
-    std::thread renderer([&] {
+    std::thread       renderer([&] {
         // Thrown by the sink to end the render once the playback stops.
         struct Stopped {};
         std::vector<float> scaled;
@@ -137,14 +138,15 @@ int runPlay(const PlayOptions& options)
 
 void addPlayCommand(CLI::App& cli, App& app)
 {
-    auto options = std::make_shared<PlayOptions>();
+    auto      options = std::make_shared<PlayOptions>();
     CLI::App* play = cli.add_subcommand("play", "Run a patch in real time on the system's audio output");
-    play->footer("The patch plays at its own sample_rate on the default output device, with a progress line on\n"
-                 "a terminal; Ctrl-C stops it (exit status 130). [output] file and format are left aside, as\n"
-                 "is normalize, which needs the whole render first; gain_db applies.\n"
-                 "\n"
-                 "Example:\n"
-                 "  modhost play examples/demo.toml");
+    play->footer(
+        "The patch plays at its own sample_rate on the default output device, with a progress line on\n"
+        "a terminal; Ctrl-C stops it (exit status 130). [output] file and format are left aside, as\n"
+        "is normalize, which needs the whole render first; gain_db applies.\n"
+        "\n"
+        "Example:\n"
+        "  modhost play examples/demo.toml");
     play->add_option("patch", options->patch, "Patch file (TOML); relative names in it are taken from its folder")
         ->required();
     play->add_flag("-q,--quiet", options->quiet, "No warnings; faults and the summary line still go to standard error");

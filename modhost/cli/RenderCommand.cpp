@@ -68,10 +68,10 @@ std::string withoutExtension(const std::string& path)
 // time: no output may hold one.
 std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 {
-    const size_t c = meter.firstNonFiniteChannel();
+    const size_t         c = meter.firstNonFiniteChannel();
     const OutputChannel& channel = patch.channels[c];
-    const BoundModule& source = patch.modules[static_cast<size_t>(channel.module)];
-    char text[400];
+    const BoundModule&   source = patch.modules[static_cast<size_t>(channel.module)];
+    char                 text[400];
     std::snprintf(text, sizeof text,
                   "channel %d (%s.%s) holds a sample that is not a finite number (NaN or infinite) at %.6f s; "
                   "nothing written",
@@ -92,12 +92,13 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     } catch (const Error& e) {
         return fatal(e);
     }
-    const std::string output = !options.output.empty()     ? options.output
-                             : !patch.outputPath.empty() ? patch.outputPath
-                                                         : withoutExtension(patchPath) + ".wav";
-    const bool toStandardOutput = output == "-";
-    const std::string target = toStandardOutput ? "standard output" : output;
-    const std::vector<std::string> warnings = options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
+    const std::string              output = !options.output.empty()     ? options.output
+                                            : !patch.outputPath.empty() ? patch.outputPath
+                                                                        : withoutExtension(patchPath) + ".wav";
+    const bool                     toStandardOutput = output == "-";
+    const std::string              target = toStandardOutput ? "standard output" : output;
+    const std::vector<std::string> warnings =
+        options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
     if (!toStandardOutput) {
         try {
             checkOutputIsNoInput(output, patchPath, patch);
@@ -108,7 +109,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
 
     // 2. Open the output: a file under a temporary name beside it, or standard output as the
     // samples come.
-    const size_t channels = patch.channels.size();
+    const size_t               channels = patch.channels.size();
     std::optional<PendingFile> file;
     if (!toStandardOutput)
         file.emplace(output);
@@ -124,12 +125,12 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
 
     // 3. Render, block by block, into the file; at a fixed gain if the patch gives one. To
     // normalize, into a scratch file first, measuring the peak on the way.
-    LevelMeter meter(channels, patch.format);
-    LevelMeter firstPass(channels, patch.format);
-    ScratchSamples scratch;
-    const double factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
+    LevelMeter         meter(channels, patch.format);
+    LevelMeter         firstPass(channels, patch.format);
+    ScratchSamples     scratch;
+    const double       factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
     std::vector<float> scaled;
-    const auto refuseNonFinite = [&](const LevelMeter& levels) {
+    const auto         refuseNonFinite = [&](const LevelMeter& levels) {
         if (levels.firstNonFiniteFrame() >= 0)
             throw Error(ErrorKind::output, nonFiniteSample(patch, levels));
     };
@@ -144,11 +145,11 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
         refuseNonFinite(meter);
         writer->write(samples, frames);
     };
-    ProgressBar progress(patch.frames, patch.sampleRate,
-                         platform::standardErrorIsTerminal() && patch.frames > patch.sampleRate);
-    std::string applied = patch.gainDb ? "gain " + gainText(*patch.gainDb) : "";
+    ProgressBar  progress(patch.frames, patch.sampleRate,
+                          platform::standardErrorIsTerminal() && patch.frames > patch.sampleRate);
+    std::string  applied = patch.gainDb ? "gain " + gainText(*patch.gainDb) : "";
     RenderResult result;
-    double wallSeconds = 0.0;
+    double       wallSeconds = 0.0;
     try {
         if (patch.normalizeDb)
             scratch.open();
@@ -174,8 +175,8 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
             double peakDb = -INFINITY;
             for (size_t c = 0; c < channels; ++c)
                 peakDb = std::max(peakDb, firstPass.peakDb(c));
-            const double gainDb = std::isfinite(peakDb) ? *patch.normalizeDb - peakDb : 0.0;
-            const double normalizeFactor = factorOf(gainDb);
+            const double       gainDb = std::isfinite(peakDb) ? *patch.normalizeDb - peakDb : 0.0;
+            const double       normalizeFactor = factorOf(gainDb);
             std::vector<float> block(static_cast<size_t>(patch.blockSize) * channels);
             scratch.rewind();
             for (size_t got; (got = scratch.read(block.data(), block.size())) > 0;) {
@@ -202,8 +203,8 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
 
     // 6. What went wrong on the way, and what the output holds.
     if (result.reachedLimit)
-        std::fprintf(stderr, "modhost: %s: stopped after %.0f s, before every module went quiet\n",
-                     patchPath.c_str(), static_cast<double>(result.frames) / patch.sampleRate);
+        std::fprintf(stderr, "modhost: %s: stopped after %.0f s, before every module went quiet\n", patchPath.c_str(),
+                     static_cast<double>(result.frames) / patch.sampleRate);
     if (!options.quiet) {
         for (const std::string& warning : warnings)
             warn(warning);
@@ -222,7 +223,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
 
 void addRenderCommand(CLI::App& cli, App& app)
 {
-    auto options = std::make_shared<RenderCommandOptions>();
+    auto      options = std::make_shared<RenderCommandOptions>();
     CLI::App* render = cli.add_subcommand("render", "Run a patch offline and write a WAVE file");
     render->footer(renderHelp);
     render->add_option("patch", options->patch, "Patch file (TOML); relative names in it are taken from its folder")

@@ -25,10 +25,10 @@ std::string clippedChannels(const BoundPatch& patch, const LevelMeter& meter)
         if (meter.clipped(c) == 0)
             continue;
         const OutputChannel& channel = patch.channels[c];
-        const BoundModule& module = patch.modules[static_cast<size_t>(channel.module)];
-        char line[256];
-        std::snprintf(line, sizeof line, "channel %zu (%s.%s) %lld sample%s, peak %+.1f dBFS", c + 1, module.name.c_str(),
-                      module.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
+        const BoundModule&   module = patch.modules[static_cast<size_t>(channel.module)];
+        char                 line[256];
+        std::snprintf(line, sizeof line, "channel %zu (%s.%s) %lld sample%s, peak %+.1f dBFS", c + 1,
+                      module.name.c_str(), module.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
                       static_cast<long long>(meter.clipped(c)), meter.clipped(c) == 1 ? "" : "s", meter.peakDb(c));
         text += (text.empty() ? "" : "; ") + std::string(line);
     }
@@ -56,7 +56,7 @@ void printSummary(const std::string& label, const BoundPatch& patch, int64_t fra
                   const std::string& applied, const std::string& tail)
 {
     const double seconds = static_cast<double>(frames) / patch.sampleRate;
-    std::string peak, rms;
+    std::string  peak, rms;
     for (size_t c = 0; c < patch.channels.size(); ++c) {
         peak += (c ? "/" : "") + levels(meter.peakDb(c));
         rms += (c ? "/" : "") + levels(meter.rmsDb(c));

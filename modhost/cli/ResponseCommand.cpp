@@ -42,8 +42,8 @@ PinSetting settingFrom(const std::string& argument)
     PinSetting setting;
     setting.pin = argument.substr(0, equals);
     const std::string value = argument.substr(equals + 1);
-    char* end = nullptr;
-    const double volts = std::strtod(value.c_str(), &end);
+    char*             end = nullptr;
+    const double      volts = std::strtod(value.c_str(), &end);
     if (!value.empty() && end == value.c_str() + value.size()) {
         setting.kind = PinSetting::Kind::number;
         setting.volts = volts;
@@ -123,8 +123,9 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         for (const std::string& s : settings)
             setup.pins.push_back(settingFrom(s));
         const auto noConnections = [](const PinReference& reference, const std::string& key) -> OutputChannel {
-            throw patchError(commandLine, 0, key, "a measured module takes no connection (\"" + reference.module +
-                                                      "." + reference.pin + "\")");
+            throw patchError(commandLine, 0, key,
+                             "a measured module takes no connection (\"" + reference.module + "." + reference.pin +
+                                 "\")");
         };
         module.feeds = bindInputs(*module.instance, setup, sampleRate, commandLine, ".", noConnections);
         patch.modules.push_back(std::move(module));
@@ -134,7 +135,7 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
     }
 
     // 2. Measure; a module whose output the impulse never reaches has no response to show.
-    const BoundModule& measured = patch.modules.front();
+    const BoundModule&  measured = patch.modules.front();
     const ResponseCurve curve =
         measureResponse(patch, bandMarks(moduleId, *measured.instance, measured.feeds, sampleRate));
     if (curve.silent)
@@ -174,7 +175,7 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
 
 void addResponseCommand(CLI::App& cli, App& app)
 {
-    auto options = std::make_shared<ResponseOptions>();
+    auto      options = std::make_shared<ResponseOptions>();
     CLI::App* response = cli.add_subcommand("response", "Measure and plot the magnitude response of a module");
     response->footer(
         "The module's first signal input receives a unit impulse (10 V for one sample); its first signal\n"
@@ -190,8 +191,9 @@ void addResponseCommand(CLI::App& cli, App& app)
         ->required();
     response->add_option("settings", options->settings,
                          "PIN=VALUE: volts for signal pins, choice text for choice pins");
-    response->add_option("-o,--output", options->output, "FILE.svg for a plot, FILE.csv for a table (default: CSV on "
-                                                         "standard output)");
+    response->add_option("-o,--output", options->output,
+                         "FILE.svg for a plot, FILE.csv for a table (default: CSV on "
+                         "standard output)");
     response->add_option("--rate", options->rate, "Sample rate in Hz")->capture_default_str();
     addModulePathOption(*response, options->modulePath);
     response->callback([options, &app] {

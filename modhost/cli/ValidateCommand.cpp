@@ -31,7 +31,7 @@ int runValidate(const ValidateCommandOptions& options)
     // 2. Run every check; each prints its line.
     std::cout << "validating " << library.path() << " at strictness " << options.run.strictness << ", seed "
               << options.run.seed << '\n';
-    const auto start = std::chrono::steady_clock::now();
+    const auto           start = std::chrono::steady_clock::now();
     validate::Validation validation(library, options.run, std::cout);
     validate::runAllChecks(validation);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -45,14 +45,16 @@ int runValidate(const ValidateCommandOptions& options)
 
 void addValidateCommand(CLI::App& cli, App& app)
 {
-    auto options = std::make_shared<ValidateCommandOptions>();
-    CLI::App* validate = cli.add_subcommand(
-        "validate", "Stress a module library: instances, rates and blocks, random pin values, file changes, "
-                    "host faults, leaks. Prints one line per check and exits 1 when any fails");
-    validate->footer("Examples:\n"
-                     "  modhost validate tapedeck\n"
-                     "  modhost validate bandstack --strictness 10 --seed 7\n"
-                     "  modhost validate tapedeck --files recordings/");
+    auto      options = std::make_shared<ValidateCommandOptions>();
+    CLI::App* validate =
+        cli.add_subcommand("validate",
+                           "Stress a module library: instances, rates and blocks, random pin values, file changes, "
+                           "host faults, leaks. Prints one line per check and exits 1 when any fails");
+    validate->footer(
+        "Examples:\n"
+        "  modhost validate tapedeck\n"
+        "  modhost validate bandstack --strictness 10 --seed 7\n"
+        "  modhost validate tapedeck --files recordings/");
     validate->add_option("library", options->library, "tapedeck, bandstack or the path of a module library")
         ->required();
     validate->add_option("--strictness", options->run.strictness, "1 to 10: how much each check does")
@@ -60,9 +62,10 @@ void addValidateCommand(CLI::App& cli, App& app)
         ->capture_default_str();
     validate->add_option("--seed", options->run.seed, "Seed of every random choice; the same seed repeats a run")
         ->capture_default_str();
-    validate->add_option("--files", options->run.filesFolder,
-                         "Folder of WAVE files to play besides the good and malformed ones the checks write "
-                         "themselves into a temporary folder")
+    validate
+        ->add_option("--files", options->run.filesFolder,
+                     "Folder of WAVE files to play besides the good and malformed ones the checks write "
+                     "themselves into a temporary folder")
         ->type_name("DIR");
     addModulePathOption(*validate, options->modulePath);
     validate->callback([options, &app] { app.status = runValidate(*options); });

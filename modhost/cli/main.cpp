@@ -20,7 +20,7 @@ int main(int argc, char** argv)
 
     // 1. Declare the commands; the one that runs sets `app.status`. Each finds module libraries
     // along its own search path.
-    App app;
+    App      app;
     CLI::App cli{"modhost: loads module libraries, describes them, renders patches offline and plays them"};
     cli.require_subcommand(1);
     // Paths such as /tmp/x.wav are paths, also on Windows, never options.

@@ -8,9 +8,9 @@
 namespace modhost {
 
 enum class ErrorKind {
-    badInput,  // the command line, a patch file or a setting in it is wrong
-    library,   // a module library could not be loaded, or made no instance
-    output,    // a file could not be written
+    badInput,     // the command line, a patch file or a setting in it is wrong
+    library,      // a module library could not be loaded, or made no instance
+    output,       // a file could not be written
     interrupted,  // an interrupt stopped the command before it completed
 };
 

@@ -19,7 +19,7 @@ std::map<void*, Instance*>& registry()
 
 int32_t MODULE_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr, float)
 {
-    auto& instances = registry();
+    auto&      instances = registry();
     const auto found = instances.find(record);
     return found == instances.end() ? 0 : found->second->answer(opcode, index, value, ptr);
 }
@@ -98,7 +98,7 @@ float* Instance::pinStorage(int32_t, size_t floats)
 
 int32_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt)
 {
-    void* const record = binding->record();
+    void* const   record = binding->record();
     const int32_t result = binding->dispatch(opcode, index, value, ptr, opt);
     if (record && !binding->record())  // the module destroyed itself: its record is gone
         registry().erase(record);
@@ -227,7 +227,7 @@ int32_t Instance::answer(int32_t opcode, int32_t index, int32_t value, void* ptr
     case host::HostOpcode::getPinText:
         if (pinInRange && ptr && value > 0) {
             const std::string& text = texts[static_cast<size_t>(index)];
-            const size_t n = std::min(text.size(), static_cast<size_t>(value) - 1);
+            const size_t       n = std::min(text.size(), static_cast<size_t>(value) - 1);
             std::memcpy(ptr, text.data(), n);
             static_cast<char*>(ptr)[n] = '\0';
         }

@@ -49,7 +49,7 @@ public:
     void    close();  // the module destroys itself
     bool    alive() const { return binding->record() != nullptr; }
     // The module type's identity, asked the way its generation is asked.
-    bool    describeModule(host::ModuleProperties& properties) { return binding->describeModule(properties); }
+    bool describeModule(host::ModuleProperties& properties) { return binding->describeModule(properties); }
 
     // The module's record, as makeModule or main returned it.
     void* moduleRecord() const { return binding->record(); }
@@ -58,7 +58,7 @@ public:
 
     // Pins as the module described them before it was opened.
     const std::vector<PinInfo>& pins() const { return pinTable; }
-    int32_t findPin(const std::string& name, int32_t direction) const;  // -1 when there is none
+    int32_t                     findPin(const std::string& name, int32_t direction) const;  // -1 when there is none
     // The host's buffer of a signal pin (blockSize floats), or null for other pins.
     float* buffer(int32_t pin);
 

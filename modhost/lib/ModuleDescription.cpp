@@ -10,7 +10,7 @@ namespace modhost {
 ModuleDescription describeModule(const ModuleLibrary& library)
 {
     std::unique_ptr<Instance> instance = Instance::create(library, InstanceOptions{});
-    host::ModuleProperties properties;
+    host::ModuleProperties    properties;
     std::memset(&properties, 0, sizeof properties);
     if (!instance->describeModule(properties))
         throw Error(ErrorKind::library, library.path() + ": the module does not name itself");

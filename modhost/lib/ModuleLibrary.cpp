@@ -10,7 +10,8 @@ void ModuleLibrary::load(const std::string& path)
     if (!library.load(path, error))
         throw Error(ErrorKind::library, error);
     libraryPath = path;
-    getModuleProperties = reinterpret_cast<host::factory::GetModulePropertiesExport>(library.symbol("getModuleProperties"));
+    getModuleProperties =
+        reinterpret_cast<host::factory::GetModulePropertiesExport>(library.symbol("getModuleProperties"));
     makeModule = reinterpret_cast<host::factory::MakeModuleExport>(library.symbol("makeModule"));
     entryMain = reinterpret_cast<host::entry::MainExport>(library.symbol("main"));
     if (getModuleProperties && makeModule) {

@@ -21,7 +21,7 @@ public:
     void load(const std::string& path);
 
     const std::string& path() const { return libraryPath; }
-    Generation generation() const { return kind; }
+    Generation         generation() const { return kind; }
 
     // The exports; null where the library's generation has none.
     host::factory::GetModulePropertiesExport getModuleProperties = nullptr;

@@ -31,7 +31,6 @@ void appendList(const std::string& list, std::vector<std::string>& folders)
     }
 }
 
-
 }  // namespace
 
 ModuleSearchPath ModuleSearchPath::standard(const std::vector<std::string>& commandLine)

@@ -51,7 +51,7 @@ struct Format {
 
 uint16_t alignOf(const Format& format);
 // The 16-byte body of the plain format record; the byte rate is the rate times the block align.
-Bytes formatBody(const Format& format);
+Bytes        formatBody(const Format& format);
 const Bytes& pcmGuid();
 const Bytes& floatGuid();
 // The 40-byte body of the extensible record: extension size 22, valid bits, channel mask, GUID.

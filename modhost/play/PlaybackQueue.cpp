@@ -6,13 +6,14 @@
 
 namespace modhost {
 
-PlaybackQueue::PlaybackQueue(size_t capacityFrames, size_t channels_) : ring(capacityFrames, channels_), channels(channels_)
+PlaybackQueue::PlaybackQueue(size_t capacityFrames, size_t channels_)
+    : ring(capacityFrames, channels_), channels(channels_)
 {
 }
 
 bool PlaybackQueue::push(const float* interleaved, int32_t frames, const std::atomic<bool>& stop)
 {
-    size_t done = 0;
+    size_t     done = 0;
     const auto count = static_cast<size_t>(frames);
     while (done < count) {
         if (stop.load(std::memory_order_relaxed))

@@ -23,7 +23,7 @@ public:
 
     bool full() const { return ring.writable() == 0; }
     // Every pushed frame has been played (after finish()).
-    bool drained() const { return finished.load(std::memory_order_acquire) && ring.readable() == 0; }
+    bool    drained() const { return finished.load(std::memory_order_acquire) && ring.readable() == 0; }
     int64_t playedFrames() const { return played.load(std::memory_order_relaxed); }
     int64_t underruns() const { return missed.load(std::memory_order_relaxed); }
 

@@ -12,15 +12,15 @@ double Automation::valueAt(int64_t sample) const
         return 0.0;
     // The first point later than `sample`; with equal times the later point wins, so a jump is
     // written as two points at one time.
-    const auto next = std::upper_bound(table.begin(), table.end(), sample,
-                                       [](int64_t s, const Point& p) { return s < p.sample; });
+    const auto next =
+        std::upper_bound(table.begin(), table.end(), sample, [](int64_t s, const Point& p) { return s < p.sample; });
     if (next == table.begin())
         return table.front().value;
     const Point& before = *(next - 1);
     if (next == table.end() || ramp == Ramp::step)
         return before.value;
-    const double fraction = static_cast<double>(sample - before.sample)
-                          / static_cast<double>(next->sample - before.sample);
+    const double fraction =
+        static_cast<double>(sample - before.sample) / static_cast<double>(next->sample - before.sample);
     return before.value + (next->value - before.value) * fraction;
 }
 
@@ -32,21 +32,21 @@ void Automation::fill(int64_t first, int32_t count, float* out) const
     }
     // Segment by segment, each sample computed as valueAt computes it: the same bits, without a
     // search per sample.
-    auto next = std::upper_bound(table.begin(), table.end(), first,
-                                 [](int64_t s, const Point& p) { return s < p.sample; });
+    auto next =
+        std::upper_bound(table.begin(), table.end(), first, [](int64_t s, const Point& p) { return s < p.sample; });
     const int64_t end = first + count;
-    int64_t sample = first;
+    int64_t       sample = first;
     while (sample < end) {
         const int64_t until = next == table.end() ? end : std::min(next->sample, end);
-        float* const segment = out + (sample - first);
+        float* const  segment = out + (sample - first);
         if (next == table.begin() || next == table.end() || ramp == Ramp::step) {
             const double held = next == table.begin() ? table.front().value : (next - 1)->value;
             std::fill(segment, segment + (until - sample), static_cast<float>(held));
         } else {
             const Point& before = *(next - 1);
             for (int64_t s = sample; s < until; ++s) {
-                const double fraction = static_cast<double>(s - before.sample)
-                                      / static_cast<double>(next->sample - before.sample);
+                const double fraction =
+                    static_cast<double>(s - before.sample) / static_cast<double>(next->sample - before.sample);
                 segment[s - sample] = static_cast<float>(before.value + (next->value - before.value) * fraction);
             }
         }

@@ -15,7 +15,7 @@ void LevelMeter::add(const float* interleaved, int32_t count)
     const size_t channels = peaks.size();
     for (int32_t i = 0; i < count; ++i) {
         for (size_t c = 0; c < channels; ++c) {
-            const float sample = interleaved[static_cast<size_t>(i) * channels + c];
+            const float  sample = interleaved[static_cast<size_t>(i) * channels + c];
             const double x = sample;
             if (!std::isfinite(x)) {
                 if (nonFiniteFrame < 0) {

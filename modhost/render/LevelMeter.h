@@ -17,8 +17,8 @@ public:
     void add(const float* interleaved, int32_t frames);
 
     // In dB of full scale (1.0); -inf for silence. Over the finite samples only.
-    double peakDb(size_t channel) const;
-    double rmsDb(size_t channel) const;
+    double  peakDb(size_t channel) const;
+    double  rmsDb(size_t channel) const;
     int64_t clipped(size_t channel) const { return clippedSamples[channel]; }
 
     // The first frame, counted from the first added, that holds a NaN or an infinity, and its

@@ -45,7 +45,7 @@ struct PinSetting {
 
 struct PatchModule {
     std::string             name;
-    std::string             library;  // "tapedeck", "bandstack" or a path
+    std::string             library;             // "tapedeck", "bandstack" or a path
     Ramp                    ramp = defaultRamp;  // of the module's lists that give none
     std::vector<PinSetting> pins;
     int                     line = 0;
@@ -60,13 +60,13 @@ struct PinReference {
 };
 
 struct Patch {
-    std::string path;         // the patch file, as given
-    std::string folder;       // relative names in the patch are taken from here
-    double      sampleRate = 44100.0;
-    int         blockSize = 256;
-    double      seconds = 0.0;     // 0: not given
-    bool        untilSilent = false;
-    int         secondsLine = 0;
+    std::string              path;    // the patch file, as given
+    std::string              folder;  // relative names in the patch are taken from here
+    double                   sampleRate = 44100.0;
+    int                      blockSize = 256;
+    double                   seconds = 0.0;  // 0: not given
+    bool                     untilSilent = false;
+    int                      secondsLine = 0;
     std::vector<PatchModule> modules;
 
     std::string               outputFile;  // relative to `folder`; empty: not given

@@ -30,7 +30,7 @@ std::string joinList(const std::vector<std::string>& items)
 std::vector<std::string> splitChoices(const std::string& list)
 {
     std::vector<std::string> choices;
-    size_t start = 0;
+    size_t                   start = 0;
     while (start <= list.size()) {
         const size_t comma = list.find(',', start);
         choices.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
@@ -74,10 +74,17 @@ public:
         feed.pin = pin.index;
         feed.line = setting.line;
         switch (pin.datatype) {
-        case host::datatypeSignal: bindSignal(setting, feed); break;
-        case host::datatypeEnum: bindChoice(pin, setting, feed); break;
-        case host::datatypeText: bindText(pin, setting, feed); break;
-        default: fail("this host cannot set pins of datatype " + std::to_string(pin.datatype));
+        case host::datatypeSignal:
+            bindSignal(setting, feed);
+            break;
+        case host::datatypeEnum:
+            bindChoice(pin, setting, feed);
+            break;
+        case host::datatypeText:
+            bindText(pin, setting, feed);
+            break;
+        default:
+            fail("this host cannot set pins of datatype " + std::to_string(pin.datatype));
         }
         return feed;
     }
@@ -98,10 +105,12 @@ private:
         case PinSetting::Kind::text: {
             const size_t dot = setting.text.find('.');
             if (dot == std::string::npos || dot == 0 || dot + 1 == setting.text.size())
-                fail("a signal pin takes volts, an automation list or another module's output as "
-                     "\"module.pin\", not " + quoted(setting.text));
-            const OutputChannel source = findOutput(
-                PinReference{setting.text.substr(0, dot), setting.text.substr(dot + 1), setting.line}, key);
+                fail(
+                    "a signal pin takes volts, an automation list or another module's output as "
+                    "\"module.pin\", not " +
+                    quoted(setting.text));
+            const OutputChannel source =
+                findOutput(PinReference{setting.text.substr(0, dot), setting.text.substr(dot + 1), setting.line}, key);
             feed.kind = PinFeed::Kind::connection;
             feed.sourceModule = source.module;
             feed.sourcePin = source.pin;
@@ -198,7 +207,8 @@ private:
         if (pin.extraText == "wav") {
             const std::string refusal = waveFileFault(feed.text);
             if (!refusal.empty())
-                fail(quoted(setting.text) + " " + refusal + "; the player takes 16- or 24-bit integer PCM, mono or stereo");
+                fail(quoted(setting.text) + " " + refusal +
+                     "; the player takes 16- or 24-bit integer PCM, mono or stereo");
         }
     }
 
@@ -282,7 +292,7 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
         settings[pin] = &setting;
     }
 
-    const SettingBinder binder(module, sampleRate, file, folder, findOutput);
+    const SettingBinder  binder(module, sampleRate, file, folder, findOutput);
     std::vector<PinFeed> feeds;
     for (const PinInfo& pin : instance.pins()) {
         if (pin.direction != host::pinInput)
@@ -333,9 +343,10 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
     const auto findOutput = [&](const PinReference& reference, const std::string& key) {
         const auto found = byName.find(reference.module);
         if (found == byName.end())
-            throw patchError(patch.path, reference.line, key, "no module " + quoted(reference.module) + " in the patch");
+            throw patchError(patch.path, reference.line, key,
+                             "no module " + quoted(reference.module) + " in the patch");
         const Instance& source = *bound.modules[static_cast<size_t>(found->second)].instance;
-        const int32_t pin = source.findPin(reference.pin, host::pinOutput);
+        const int32_t   pin = source.findPin(reference.pin, host::pinOutput);
         if (pin < 0 || source.pins()[static_cast<size_t>(pin)].datatype != host::datatypeSignal)
             throw patchError(patch.path, reference.line, key,
                              "module " + quoted(reference.module) + " has no output " + quoted(reference.pin) +
@@ -347,8 +358,8 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
     std::vector<std::vector<int>> sources(patch.modules.size());
     for (size_t i = 0; i < patch.modules.size(); ++i) {
         BoundModule& module = bound.modules[i];
-        module.feeds = bindInputs(*module.instance, patch.modules[i], patch.sampleRate, patch.path, patch.folder,
-                                  findOutput);
+        module.feeds =
+            bindInputs(*module.instance, patch.modules[i], patch.sampleRate, patch.path, patch.folder, findOutput);
         for (const PinFeed& feed : module.feeds)
             if (feed.kind == PinFeed::Kind::connection)
                 sources[i].push_back(feed.sourceModule);
@@ -361,8 +372,8 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
         for (int m : cycle)
             path += (path.empty() ? "" : " -> ") + bound.modules[static_cast<size_t>(m)].name;
         const BoundModule& closing = bound.modules[static_cast<size_t>(cycle[1])];
-        int line = 0;
-        std::string key = closing.name;
+        int                line = 0;
+        std::string        key = closing.name;
         for (const PinFeed& feed : closing.feeds)
             if (feed.kind == PinFeed::Kind::connection && feed.sourceModule == cycle[0]) {
                 line = feed.line;

@@ -56,8 +56,8 @@ struct BoundPatch {
     int32_t                    blockSize = 256;
     int64_t                    frames = 0;  // the length, or with untilSilent the longest render
     bool                       untilSilent = false;
-    std::vector<BoundModule>   modules;     // in the patch's order
-    std::vector<int>           order;       // the order they run in each block
+    std::vector<BoundModule>   modules;  // in the patch's order
+    std::vector<int>           order;    // the order they run in each block
     std::vector<OutputChannel> channels;
     std::string                outputPath;  // from the patch; the command line may override it
     SampleFormat               format = SampleFormat::pcm24;

@@ -2,8 +2,8 @@
 
 #include "modhost/render/FilePaths.h"
 #include "modhost/render/PatchError.h"
-#include "modhost/render/QuotedText.h"
 #include "modhost/render/PatchLimits.h"
+#include "modhost/render/QuotedText.h"
 #include "modhost/render/WaveWriter.h"
 #include "platform/FileSystem.h"
 
@@ -150,12 +150,14 @@ public:
             const std::string k(name.str());
             if (k != "points" && k != "ramp" && k != "pulses" && k != "width_ms" && k != "volts")
                 fail(lineOf(node), key,
-                     "unknown key \"" + k + "\"; an automation table takes points and ramp, or pulses, width_ms "
-                     "and volts");
+                     "unknown key \"" + k +
+                         "\"; an automation table takes points and ramp, or pulses, width_ms "
+                         "and volts");
         }
         const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
         if (hasPoints == hasPulses)
-            fail(setting.line, key, "an automation table has either points = [[seconds, value], ...] or pulses = [seconds, ...]");
+            fail(setting.line, key,
+                 "an automation table has either points = [[seconds, value], ...] or pulses = [seconds, ...]");
         if (hasPulses) {
             if (table.contains("ramp"))
                 fail(lineOf(*table.get("ramp")), key, "pulses always step; they take no ramp");
@@ -226,7 +228,7 @@ public:
     PinReference reference(const toml::node& node, const std::string& key) const
     {
         const std::string value = text(node, key);
-        const size_t dot = value.find('.');
+        const size_t      dot = value.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == value.size())
             fail(lineOf(node), key, quoted(value) + " is not \"module.pin\"");
         return PinReference{value.substr(0, dot), value.substr(dot + 1), lineOf(node)};
@@ -267,7 +269,8 @@ public:
             }
         }
         if (patch.gainDb && patch.normalizeDb)
-            fail(patch.outputLine, "output.normalize", "give gain_db or normalize, not both: normalize sets the gain itself");
+            fail(patch.outputLine, "output.normalize",
+                 "give gain_db or normalize, not both: normalize sets the gain itself");
         if (patch.channels.empty())
             fail(patch.outputLine, "output.channels", "[output] needs channels = [\"module.pin\", ...]");
     }
@@ -293,11 +296,11 @@ public:
         if (patch.seconds <= 0.0)
             return;
         const uint64_t bytesPerFrame = bytesPerSample(patch.format) * patch.channels.size();
-        const double frames = std::round(patch.seconds * patch.sampleRate);
+        const double   frames = std::round(patch.seconds * patch.sampleRate);
         if (frames * static_cast<double>(bytesPerFrame) <= static_cast<double>(maxWaveDataBytes))
             return;
         const double longest = std::floor(static_cast<double>(maxWaveDataBytes / bytesPerFrame) / patch.sampleRate);
-        char text[200];
+        char         text[200];
         std::snprintf(text, sizeof text,
                       "%g seconds of %zu channel%s of %s at %g Hz pass the 4 GiB a WAVE file holds; "
                       "at most %.0f seconds (%.0f h %.0f min)",
@@ -310,7 +313,7 @@ public:
     Patch read(const toml::table& root) const
     {
         Patch patch;
-        int blockSizeLine = 0;
+        int   blockSizeLine = 0;
         patch.path = path;
         patch.folder = folderOf(path);
         for (const auto& [key, node] : root) {
@@ -391,7 +394,7 @@ Patch parsePatch(const std::string& text, const std::string& path)
 
 Patch loadPatchFile(const std::string& path)
 {
-    std::string text;
+    std::string       text;
     const std::string fault = platform::readRegularFile(path, maxPatchFileBytes, text);
     if (!fault.empty())
         throw patchError(path, 0, "", "cannot read the patch file, which " + fault);

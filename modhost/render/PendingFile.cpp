@@ -32,9 +32,10 @@ void PendingFile::create()
     const std::string folder = folderOf(target);
     const std::string folderFault = platform::regularFileFault(folder);
     if (folderFault != "is a folder")
-        throw Error(ErrorKind::output, "the folder " + folder + " " + (folderFault.empty() ? "is a file" : folderFault));
+        throw Error(ErrorKind::output,
+                    "the folder " + folder + " " + (folderFault.empty() ? "is a file" : folderFault));
     // Hidden where the system hides dot files; the process number and a count keep it unique.
-    const size_t slash = target.find_last_of("/\\");
+    const size_t      slash = target.find_last_of("/\\");
     const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
                              target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
     std::string why;
@@ -48,7 +49,7 @@ void PendingFile::commit()
 {
     // Whatever appeared at the target while the file was written is checked again.
     const std::string fault = platform::replaceFault(target);
-    std::string why;
+    std::string       why;
     if (fault.empty() && platform::replaceFile(partial, target, why)) {
         platform::keepOnInterrupt(partial);
         partial.clear();

@@ -26,9 +26,10 @@ void ProgressBar::update(int64_t done)
         return;
     lastDraw = now;
     drawn = true;
-    const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-    const int filled = static_cast<int>(fraction * barWidth);
-    const std::string bar = std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(barWidth - filled), '.');
+    const double      fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    const int         filled = static_cast<int>(fraction * barWidth);
+    const std::string bar =
+        std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(barWidth - filled), '.');
     std::fprintf(stderr, "\r[%s] %3d%%  %.1f / %.1f s", bar.c_str(), static_cast<int>(fraction * 100.0),
                  static_cast<double>(done) / sampleRate, static_cast<double>(total) / sampleRate);
     std::fflush(stderr);

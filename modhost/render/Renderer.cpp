@@ -37,8 +37,8 @@ struct NodeState {
     std::vector<const PinFeed*> automated;  // feeds with points in time
     std::vector<Consumer>       consumers;  // the inputs this module's outputs feed
     std::vector<int32_t>        forwarded;  // per feed: the source status the module was last told
-    std::vector<PinChange>       pending;    // status changes of sources, told at the next block
-    std::vector<PinChange>       events;     // this block's; its storage and pending's trade places
+    std::vector<PinChange>      pending;    // status changes of sources, told at the next block
+    std::vector<PinChange>      events;     // this block's; its storage and pending's trade places
 };
 
 class Scheduler {
@@ -48,10 +48,10 @@ public:
     RenderResult run(const BlockSink& sink, const ProgressReport& progress)
     {
         openAll();
-        RenderResult result;
+        RenderResult       result;
         std::vector<float> interleaved(static_cast<size_t>(patch.blockSize) * patch.channels.size());
-        const uint64_t start = platform::cycleCount();
-        bool quiet = false;
+        const uint64_t     start = platform::cycleCount();
+        bool               quiet = false;
         while (now < patch.frames && !quiet) {
             const int32_t count = static_cast<int32_t>(std::min<int64_t>(patch.blockSize, patch.frames - now));
             for (int m : patch.order)
@@ -77,14 +77,14 @@ private:
     {
         for (size_t m = 0; m < patch.modules.size(); ++m) {
             BoundModule& module = patch.modules[m];
-            NodeState& node = nodes[m];
-            Instance& inst = *module.instance;
+            NodeState&   node = nodes[m];
+            Instance&    inst = *module.instance;
             for (size_t f = 0; f < module.feeds.size(); ++f) {
                 const PinFeed& feed = module.feeds[f];
                 if (float* buffer = inst.buffer(feed.pin)) {
                     const bool connected = feed.kind == PinFeed::Kind::connection;
-                    node.inputs.push_back(
-                        SignalInput{&feed, buffer, connected ? instance(feed.sourceModule).buffer(feed.sourcePin) : nullptr});
+                    node.inputs.push_back(SignalInput{
+                        &feed, buffer, connected ? instance(feed.sourceModule).buffer(feed.sourcePin) : nullptr});
                 }
                 if (feed.kind == PinFeed::Kind::signalAutomation || feed.kind == PinFeed::Kind::choiceAutomation)
                     node.automated.push_back(&feed);
@@ -103,8 +103,8 @@ private:
     {
         for (int m : patch.order) {
             BoundModule& module = patch.modules[static_cast<size_t>(m)];
-            NodeState& node = nodes[static_cast<size_t>(m)];
-            Instance& inst = *module.instance;
+            NodeState&   node = nodes[static_cast<size_t>(m)];
+            Instance&    inst = *module.instance;
             node.forwarded.assign(module.feeds.size(), 0);
             inst.open();
             auto input = node.inputs.begin();  // in feed order
@@ -121,11 +121,18 @@ private:
                     ++input;
                 }
                 switch (feed.kind) {
-                case PinFeed::Kind::text: inst.setText(feed.pin, feed.text, feed.status); break;
+                case PinFeed::Kind::text:
+                    inst.setText(feed.pin, feed.text, feed.status);
+                    break;
                 case PinFeed::Kind::choice:
-                case PinFeed::Kind::choiceAutomation: inst.setEnum(feed.pin, feed.choice, feed.status); break;
-                case PinFeed::Kind::unset: break;
-                default: inst.announce(feed.pin, feed.status); break;
+                case PinFeed::Kind::choiceAutomation:
+                    inst.setEnum(feed.pin, feed.choice, feed.status);
+                    break;
+                case PinFeed::Kind::unset:
+                    break;
+                default:
+                    inst.announce(feed.pin, feed.status);
+                    break;
                 }
             }
         }
@@ -150,14 +157,15 @@ private:
         const int64_t first = std::max<int64_t>(now, 1);
         for (const PinFeed* feed : node.automated) {
             const std::vector<Automation::Point>& points = feed->automation.points();
-            auto point = std::lower_bound(points.begin(), points.end(), first,
-                                          [](const Automation::Point& p, int64_t s) { return p.sample < s; });
+            auto                                  point = std::lower_bound(points.begin(), points.end(), first,
+                                                                           [](const Automation::Point& p, int64_t s) { return p.sample < s; });
             for (; point != points.end() && point->sample < now + count; ++point) {
                 const PinChange event{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
                                       feed->kind == PinFeed::Kind::choiceAutomation,
                                       static_cast<int16_t>(feed->automation.valueAt(point->sample))};
-                const auto after = std::upper_bound(events.begin(), events.end(), event.offset,
-                                                    [](int32_t offset, const PinChange& e) { return offset < e.offset; });
+                const auto      after =
+                    std::upper_bound(events.begin(), events.end(), event.offset,
+                                     [](int32_t offset, const PinChange& e) { return offset < e.offset; });
                 events.insert(after, event);
             }
         }
@@ -186,8 +194,8 @@ private:
     void runModule(int m, int32_t count)
     {
         BoundModule& module = patch.modules[static_cast<size_t>(m)];
-        NodeState& node = nodes[static_cast<size_t>(m)];
-        Instance& inst = *module.instance;
+        NodeState&   node = nodes[static_cast<size_t>(m)];
+        Instance&    inst = *module.instance;
         for (const SignalInput& input : node.inputs)
             fillInput(input, count);
         std::vector<PinChange>& events = collectEvents(node, count);
@@ -218,9 +226,9 @@ private:
     {
         const Instance& inst = instance(source);
         for (const Consumer& consumer : nodes[static_cast<size_t>(source)].consumers) {
-            NodeState& node = nodes[static_cast<size_t>(consumer.module)];
+            NodeState&     node = nodes[static_cast<size_t>(consumer.module)];
             const PinFeed& feed = patch.modules[static_cast<size_t>(consumer.module)].feeds[consumer.feed];
-            const int32_t status = inst.outputStatus(feed.sourcePin);
+            const int32_t  status = inst.outputStatus(feed.sourcePin);
             if (status != node.forwarded[consumer.feed]) {
                 node.forwarded[consumer.feed] = status;
                 node.pending.push_back(PinChange{0, feed.pin, status, false, 0});
@@ -250,7 +258,7 @@ private:
         const size_t channels = patch.channels.size();
         for (size_t c = 0; c < channels; ++c) {
             const OutputChannel& channel = patch.channels[c];
-            const float* buffer = instance(channel.module).buffer(channel.pin);
+            const float*         buffer = instance(channel.module).buffer(channel.pin);
             for (int32_t i = 0; i < count; ++i)
                 out[static_cast<size_t>(i) * channels + c] = buffer[i];
         }

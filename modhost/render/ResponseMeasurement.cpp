@@ -49,8 +49,8 @@ std::vector<float> recordImpulseResponse(BoundPatch& patch, int32_t input, int32
     // Thrown by the sink to end the render once the response has died away.
     struct DiedAway {};
     std::vector<float> response;
-    float peak = 0.0f;
-    size_t loudEnd = 0;  // one past the last sample above quietFraction of the peak
+    float              peak = 0.0f;
+    size_t             loudEnd = 0;  // one past the last sample above quietFraction of the peak
     try {
         render(patch, [&](const float* samples, int32_t frames) {
             for (int32_t i = 0; i < frames; ++i) {
@@ -71,14 +71,14 @@ std::vector<float> recordImpulseResponse(BoundPatch& patch, int32_t input, int32
 // The response's transform at `hz`, summed directly: exact where bins would only be interpolated.
 double magnitudeAt(const std::vector<float>& response, double hz, double sampleRate)
 {
-    const double w = -2.0 * std::acos(-1.0) * hz / sampleRate;
+    const double         w = -2.0 * std::acos(-1.0) * hz / sampleRate;
     std::complex<double> sum = 0.0;
     // The phase is set afresh every few thousand samples, so that rounding does not accumulate.
-    constexpr size_t stretch = 4096;
+    constexpr size_t           stretch = 4096;
     const std::complex<double> step = std::polar(1.0, w);
     for (size_t start = 0; start < response.size(); start += stretch) {
         std::complex<double> phase = std::polar(1.0, w * static_cast<double>(start));
-        const size_t end = std::min(response.size(), start + stretch);
+        const size_t         end = std::min(response.size(), start + stretch);
         for (size_t n = start; n < end; ++n) {
             sum += static_cast<double>(response[n]) * phase;
             phase *= step;
@@ -100,9 +100,9 @@ std::pair<double, double> tipBetween(double low, double high, bool lowest, const
 {
     const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
     const double sign = lowest ? 1.0 : -1.0;
-    double a = low, b = high;
-    double c = b - ratio * (b - a), d = a + ratio * (b - a);
-    double fc = sign * dbAt(c), fd = sign * dbAt(d);
+    double       a = low, b = high;
+    double       c = b - ratio * (b - a), d = a + ratio * (b - a);
+    double       fc = sign * dbAt(c), fd = sign * dbAt(d);
     while (b - a > 1e-7 * a) {
         if (fc < fd) {
             b = d;
@@ -141,7 +141,7 @@ ResponseCurve measureResponse(BoundPatch& patch, const std::vector<ResponseMark>
 
     // 1. The impulse response (10 V in for one sample), the module running as in a render.
     const std::vector<float> response = recordImpulseResponse(patch, input, output);
-    ResponseCurve curve;
+    ResponseCurve            curve;
     curve.sampleRate = patch.sampleRate;
     curve.silent = std::all_of(response.begin(), response.end(), [](float y) { return y == 0.0f; });
 
@@ -152,8 +152,8 @@ ResponseCurve measureResponse(BoundPatch& patch, const std::vector<ResponseMark>
     std::vector<std::complex<double>> spectrum(response.begin(), response.end());
     spectrum.resize(length);
     fft(spectrum);
-    const double low = lowestHz, high = patch.sampleRate / 2.0;
-    const double binWidth = patch.sampleRate / static_cast<double>(length);
+    const double                           low = lowestHz, high = patch.sampleRate / 2.0;
+    const double                           binWidth = patch.sampleRate / static_cast<double>(length);
     std::vector<std::pair<double, double>> read;  // (Hz, dB)
     for (int i = 0; i < points; ++i) {
         const double f = low * std::pow(high / low, static_cast<double>(i) / (points - 1));
@@ -168,7 +168,7 @@ ResponseCurve measureResponse(BoundPatch& patch, const std::vector<ResponseMark>
         if (!(mark.hz >= low && mark.hz <= high))
             continue;
         curve.marks.push_back(mark);
-        const auto dbAt = [&](double f) { return decibels(magnitudeAt(response, f, patch.sampleRate)); };
+        const auto          dbAt = [&](double f) { return decibels(magnitudeAt(response, f, patch.sampleRate)); };
         std::vector<double> around = {mark.hz};
         for (double octaves : markOffsets) {
             around.push_back(mark.hz * std::exp2(-octaves));

@@ -19,9 +19,9 @@ struct ResponseMark {
 
 struct ResponseCurve {
     double                    sampleRate = 44100.0;
-    std::vector<double>       frequencies;   // Hz, ascending from 20 Hz to half the rate
-    std::vector<double>       magnitudesDb;  // output over input
-    std::vector<ResponseMark> marks;         // those within the range, ascending
+    std::vector<double>       frequencies;     // Hz, ascending from 20 Hz to half the rate
+    std::vector<double>       magnitudesDb;    // output over input
+    std::vector<ResponseMark> marks;           // those within the range, ascending
     bool                      silent = false;  // the output never left 0 V: the input does not reach it
 };
 

@@ -19,7 +19,7 @@ constexpr size_t titleLineLength = 100;
 // A mark's label at 11 px: about this wide per character; labels that would overlap go to the next
 // of up to three rows.
 constexpr double markCharacterWidth = 6.2;
-constexpr int markRows = 3;
+constexpr int    markRows = 3;
 
 std::string number(double value, const char* format = "%.2f")
 {
@@ -33,11 +33,20 @@ std::string escape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -78,11 +87,11 @@ Range rangeOf(const ResponseCurve& curve)
 std::vector<std::string> titleLines(const std::string& title)
 {
     std::vector<std::string> lines;
-    std::string line;
-    size_t start = 0;
+    std::string              line;
+    size_t                   start = 0;
     while (start < title.size()) {
-        size_t comma = title.find(", ", start);
-        const size_t end = comma == std::string::npos ? title.size() : comma + 2;
+        size_t            comma = title.find(", ", start);
+        const size_t      end = comma == std::string::npos ? title.size() : comma + 2;
         const std::string piece = title.substr(start, end - start);
         if (!line.empty() && line.size() + piece.size() > titleLineLength + 1) {
             lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
@@ -112,14 +121,14 @@ struct PlacedMark {
 std::vector<PlacedMark> placeMarks(const std::vector<ResponseMark>& marks, const std::function<double(double)>& x)
 {
     std::vector<PlacedMark> placed;
-    double rowEnd[markRows];
+    double                  rowEnd[markRows];
     std::fill(rowEnd, rowEnd + markRows, -1e9);
     for (const ResponseMark& mark : marks) {
         const std::string label = mark.label + " " + hzLabel(mark.hz);
-        const double half = markCharacterWidth * static_cast<double>(label.size()) / 2.0;
-        const double at = x(mark.hz);
-        const double labelX = std::clamp(at, half + 2, width - half - 2);
-        int row = 0;
+        const double      half = markCharacterWidth * static_cast<double>(label.size()) / 2.0;
+        const double      at = x(mark.hz);
+        const double      labelX = std::clamp(at, half + 2, width - half - 2);
+        int               row = 0;
         while (row + 1 < markRows && rowEnd[row] + 6 > labelX - half)
             ++row;
         rowEnd[row] = labelX + half;
@@ -133,17 +142,17 @@ std::vector<PlacedMark> placeMarks(const std::vector<ResponseMark>& marks, const
 void writeResponseSvg(std::ostream& out, const ResponseCurve& curve, const std::string& title)
 {
     const double fLow = 20.0, fHigh = curve.sampleRate / 2.0;
-    const Range range = rangeOf(curve);
-    const auto x = [&](double f) { return left + plotWidth * std::log10(f / fLow) / std::log10(fHigh / fLow); };
+    const Range  range = rangeOf(curve);
+    const auto   x = [&](double f) { return left + plotWidth * std::log10(f / fLow) / std::log10(fHigh / fLow); };
     const std::vector<std::string> lines = titleLines(title);
-    const std::vector<PlacedMark> marks = placeMarks(curve.marks, x);
-    int rows = 0;
+    const std::vector<PlacedMark>  marks = placeMarks(curve.marks, x);
+    int                            rows = 0;
     for (const PlacedMark& mark : marks)
         rows = std::max(rows, mark.row + 1);
     const double marksTop = 12 + titleLineHeight * static_cast<double>(lines.size());
     const double top = marksTop + markRowHeight * rows + 16;
     const double height = top + plotHeight + bottom;
-    const auto y = [&](double db) {
+    const auto   y = [&](double db) {
         return top + plotHeight * (range.high - std::clamp(db, range.low, range.high)) / (range.high - range.low);
     };
 

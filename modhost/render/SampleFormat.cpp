@@ -43,9 +43,12 @@ bool sampleFormatFromName(const std::string& name, SampleFormat& format)
 const char* sampleFormatName(SampleFormat format)
 {
     switch (format) {
-    case SampleFormat::pcm16: return "pcm16";
-    case SampleFormat::pcm24: return "pcm24";
-    case SampleFormat::float32: return "float";
+    case SampleFormat::pcm16:
+        return "pcm16";
+    case SampleFormat::pcm24:
+        return "pcm24";
+    case SampleFormat::float32:
+        return "float";
     }
     return "";
 }
@@ -68,9 +71,12 @@ int32_t quantize24(float sample)
 bool clips(float sample, SampleFormat format)
 {
     switch (format) {
-    case SampleFormat::pcm16: return outside(sample, 32768.0);
-    case SampleFormat::pcm24: return outside(sample, 8388608.0);
-    case SampleFormat::float32: return std::fabs(sample) > 1.0f;
+    case SampleFormat::pcm16:
+        return outside(sample, 32768.0);
+    case SampleFormat::pcm24:
+        return outside(sample, 8388608.0);
+    case SampleFormat::float32:
+        return std::fabs(sample) > 1.0f;
     }
     return false;
 }

@@ -14,9 +14,9 @@ enum class SampleFormat {
 };
 
 // "pcm16", "pcm24", "float"; false for any other name.
-bool sampleFormatFromName(const std::string& name, SampleFormat& format);
+bool        sampleFormatFromName(const std::string& name, SampleFormat& format);
 const char* sampleFormatName(SampleFormat format);
-uint32_t bytesPerSample(SampleFormat format);  // 2, 3 or 4
+uint32_t    bytesPerSample(SampleFormat format);  // 2, 3 or 4
 
 // Full scale is 1.0; values beyond it are clipped, the rest rounded to the nearest integer.
 int16_t quantize16(float sample);

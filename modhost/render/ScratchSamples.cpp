@@ -21,7 +21,7 @@ ScratchSamples::~ScratchSamples()
 
 void ScratchSamples::open()
 {
-    std::error_code failed;
+    std::error_code             failed;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
     if (failed)
         throw Error(ErrorKind::output, "no temporary folder for the normalize pass: " + failed.message());

@@ -34,12 +34,18 @@ std::string waveFileFault(const std::string& nativeName)
 {
     tapedeck::WaveFile wave;
     switch (wave.parse(nativeName.c_str())) {
-    case tapedeck::WaveFile::parseUsable: return {};
-    case tapedeck::WaveFile::parseOpenFailed: return "cannot be opened";
-    case tapedeck::WaveFile::parseNotWave: return "is not a WAVE file";
-    case tapedeck::WaveFile::parseFormatRefused: return formatFault(wave);
-    case tapedeck::WaveFile::parseChunksDamaged: return "has a damaged chunk list (no fmt chunk before the data, or no data)";
-    default: return "cannot be read";
+    case tapedeck::WaveFile::parseUsable:
+        return {};
+    case tapedeck::WaveFile::parseOpenFailed:
+        return "cannot be opened";
+    case tapedeck::WaveFile::parseNotWave:
+        return "is not a WAVE file";
+    case tapedeck::WaveFile::parseFormatRefused:
+        return formatFault(wave);
+    case tapedeck::WaveFile::parseChunksDamaged:
+        return "has a damaged chunk list (no fmt chunk before the data, or no data)";
+    default:
+        return "cannot be read";
     }
 }
 

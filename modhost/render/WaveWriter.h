@@ -13,7 +13,7 @@ namespace modhost {
 // A WAVE file states its sizes in 32 bits: its data, with room for either writer's header, may
 // take up 4 GiB less 1 KiB. Beyond it a writer refuses to write.
 constexpr uint64_t maxWaveDataBytes = 0xFFFFFFFFu - 1024;
-constexpr int32_t maxWaveChannels = 1024;
+constexpr int32_t  maxWaveChannels = 1024;
 
 // The checks both writers make; each throws Error (output).
 inline void checkWaveChannels(int32_t channels)

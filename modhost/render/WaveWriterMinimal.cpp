@@ -86,7 +86,7 @@ public:
             return;
         }
         const uint32_t dataBytes = frameCount * blockAlign();
-        bool ok = true;
+        bool           ok = true;
         if (dataBytes & 1) {
             const uint8_t pad = 0;
             ok = written(&pad, 1);
@@ -108,15 +108,16 @@ private:
     Bytes makeHeader(uint32_t frames) const
     {
         using namespace wavebytes;
-        const bool isFloat = format == SampleFormat::float32;
-        const Format record{isFloat ? formatFloat : formatPcm, static_cast<uint16_t>(channels),
+        const bool     isFloat = format == SampleFormat::float32;
+        const Format   record{isFloat ? formatFloat : formatPcm, static_cast<uint16_t>(channels),
                             static_cast<uint32_t>(sampleRate), static_cast<uint16_t>(bytesPerSample(format) * 8)};
-        const bool known = frames != unknownSize;
+        const bool     known = frames != unknownSize;
         const uint32_t dataBytes = known ? frames * blockAlign() : unknownSize;
-        const Bytes chunks = (isFloat ? chunk("fmt ", formatBody(record) + le16(0)) + chunk("fact", le32(frames))
-                                      : fmt(record)) +
-                             chunkHeader("data", dataBytes);
-        return riffHeader(known ? static_cast<uint32_t>(4 + chunks.size()) + dataBytes + (dataBytes & 1) : unknownSize) +
+        const Bytes    chunks =
+            (isFloat ? chunk("fmt ", formatBody(record) + le16(0)) + chunk("fact", le32(frames)) : fmt(record)) +
+            chunkHeader("data", dataBytes);
+        return riffHeader(known ? static_cast<uint32_t>(4 + chunks.size()) + dataBytes + (dataBytes & 1)
+                                : unknownSize) +
                chunks;
     }
 
@@ -130,13 +131,13 @@ private:
 
     static Error failed() { return Error(ErrorKind::output, "writing failed"); }
 
-    bool                 streaming;
-    std::FILE*           file = nullptr;
-    int32_t              channels = 0;
-    int32_t              sampleRate = 0;
-    SampleFormat         format = SampleFormat::pcm24;
-    uint32_t             frameCount = 0;
-    Bytes                bytes;
+    bool         streaming;
+    std::FILE*   file = nullptr;
+    int32_t      channels = 0;
+    int32_t      sampleRate = 0;
+    SampleFormat format = SampleFormat::pcm24;
+    uint32_t     frameCount = 0;
+    Bytes        bytes;
 };
 
 }  // namespace

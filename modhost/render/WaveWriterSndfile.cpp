@@ -40,7 +40,7 @@ public:
         checkWaveData((framesWritten + static_cast<uint64_t>(frames)) * bytesPerSample(format) *
                       static_cast<uint64_t>(channels));
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-        sf_count_t written = 0;
+        sf_count_t   written = 0;
         switch (format) {
         case SampleFormat::pcm16:
             shorts.resize(samples);
@@ -55,7 +55,9 @@ public:
                 ints[i] = static_cast<int32_t>(static_cast<uint32_t>(quantize24(interleaved[i])) << 8);
             written = sf_writef_int(file, ints.data(), frames);
             break;
-        case SampleFormat::float32: written = sf_writef_float(file, interleaved, frames); break;
+        case SampleFormat::float32:
+            written = sf_writef_float(file, interleaved, frames);
+            break;
         }
         if (written != frames)
             throw Error(ErrorKind::output, std::string("write failed: ") + sf_strerror(file));

@@ -4,8 +4,8 @@
 
 namespace modhost::validate {
 
-std::unique_ptr<Subject> openSubject(CheckContext& context, const InstanceOptions& options,
-                                     const std::string& label, Faults& faults)
+std::unique_ptr<Subject> openSubject(CheckContext& context, const InstanceOptions& options, const std::string& label,
+                                     Faults& faults)
 {
     std::unique_ptr<Subject> subject = Subject::create(context.validation.library(), options, label, faults);
     if (!subject)

@@ -17,8 +17,8 @@ struct CheckContext {
 
 // A Subject made and opened, playing the corpus's playable file when the module has a WAVE file
 // pin. Null, with the reason in `faults`, when the module makes no instance.
-std::unique_ptr<Subject> openSubject(CheckContext& context, const InstanceOptions& options,
-                                     const std::string& label, Faults& faults);
+std::unique_ptr<Subject> openSubject(CheckContext& context, const InstanceOptions& options, const std::string& label,
+                                     Faults& faults);
 
 // Many instances at once, interleaved, closed in random order; made and closed without open;
 // opened and closed at once.

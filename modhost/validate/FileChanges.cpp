@@ -28,7 +28,8 @@ public:
         }
         for (const int32_t pin : subject.signalInputs()) {
             const PinInfo& info = subject.pins()[static_cast<size_t>(pin)];
-            const float value = info.name == "Gate" ? 1.0f : static_cast<float>(std::atof(info.defaultText.c_str())) / 10.0f;
+            const float    value =
+                info.name == "Gate" ? 1.0f : static_cast<float>(std::atof(info.defaultText.c_str())) / 10.0f;
             for (int32_t i = 0; i < count; ++i)
                 subject.setSample(pin, i, value);
         }
@@ -52,9 +53,9 @@ void changeThrough(CheckContext& context, const std::string& name, const std::ve
 {
     Validation& v = context.validation;
     Faults      faults;
-    auto subject = playingSubject(context, "playing", faults);
+    auto        subject = playingSubject(context, "playing", faults);
     if (subject) {
-        PlayingFeed feed(v.seedFor(name));
+        PlayingFeed   feed(v.seedFor(name));
         const int32_t pin = subject->waveFilePin();
         for (const CorpusFile& file : files) {
             for (int32_t i = 0; i < 3; ++i)
@@ -79,11 +80,11 @@ bool grow(const std::string& path, int32_t& frames, int32_t more)
     WaveLayout layout;
     layout.frames = frames + more;
     const std::vector<uint8_t> bytes = waveBytes(layout);
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    std::FILE*                 file = std::fopen(path.c_str(), "r+b");
     if (!file)
         return false;
     const long oldEnd = 44 + 4L * frames;
-    bool ok = std::fwrite(bytes.data(), 1, 44, file) == 44 && std::fseek(file, oldEnd, SEEK_SET) == 0 &&
+    bool       ok = std::fwrite(bytes.data(), 1, 44, file) == 44 && std::fseek(file, oldEnd, SEEK_SET) == 0 &&
               std::fwrite(bytes.data() + oldEnd, 1, bytes.size() - static_cast<size_t>(oldEnd), file) ==
                   bytes.size() - static_cast<size_t>(oldEnd);
     ok = std::fclose(file) == 0 && ok;
@@ -93,18 +94,18 @@ bool grow(const std::string& path, int32_t& frames, int32_t more)
 
 void growingFile(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation&       v = context.validation;
     const std::string name = "file change to a file that grows while it plays";
-    Faults faults;
+    Faults            faults;
     const std::string path = context.corpus.scratchPath("growing.wav");
-    int32_t frames = 100;
-    WaveLayout start;
+    int32_t           frames = 100;
+    WaveLayout        start;
     start.frames = frames;
     if (!writeWholeFile(path, waveBytes(start)))
         faults.add("cannot write " + path);
     auto subject = playingSubject(context, "growing", faults);
     if (subject && faults.empty()) {
-        PlayingFeed feed(v.seedFor(name));
+        PlayingFeed   feed(v.seedFor(name));
         const int32_t pin = subject->waveFilePin();
         subject->setText(pin, path, host::pinStatusChanged);
         const int32_t steps = v.scaled(40);
@@ -122,11 +123,11 @@ void growingFile(CheckContext& context)
 
 void truncatedFile(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation&       v = context.validation;
     const std::string name = "file truncated while it plays";
-    Faults faults;
+    Faults            faults;
     const std::string path = context.corpus.scratchPath("shrinking.wav");
-    WaveLayout layout;
+    WaveLayout        layout;
     layout.frames = 44100;
     const std::vector<uint8_t> whole = waveBytes(layout);
     if (!writeWholeFile(path, whole))
@@ -136,7 +137,8 @@ void truncatedFile(CheckContext& context)
         PlayingFeed feed(v.seedFor(name));
         subject->setText(subject->waveFilePin(), path, host::pinStatusChanged);
         // Cut into the data, to the header, into the header, to nothing; then the whole file again.
-        for (const size_t cut : {whole.size() / 2, size_t{44} + 4000, size_t{44}, size_t{10}, size_t{0}, whole.size()}) {
+        for (const size_t cut :
+             {whole.size() / 2, size_t{44} + 4000, size_t{44}, size_t{10}, size_t{0}, whole.size()}) {
             for (int32_t i = 0; i < v.scaled(20); ++i)
                 feed.block(*subject);
             if (!writeWholeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut))))
@@ -153,7 +155,7 @@ void truncatedFile(CheckContext& context)
 void checkFileChanges(CheckContext& context)
 {
     Validation& v = context.validation;
-    Faults probe;
+    Faults      probe;
     {
         auto subject = Subject::create(v.library(), InstanceOptions{}, "probe", probe);
         if (!subject || subject->waveFilePin() < 0) {

@@ -32,14 +32,14 @@ host::ModuleEvent pinEvent(const Subject& subject, uintptr_t pin, int32_t status
 
 void pinsOutOfRange(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation&       v = context.validation;
     const std::string name = "host faults: events for pins out of range";
-    Faults faults;
+    Faults            faults;
     if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
         RandomFeed feed(v.seedFor(name), ValueRange::finite);
         const auto count = static_cast<uintptr_t>(subject->pins().size());
-        for (const uintptr_t pin : {count, count + 1, uintptr_t{1000}, uintptr_t{0x7FFFFFFF}, uintptr_t{0x80000000},
-                                    uintptr_t{0xFFFFFFFF}}) {
+        for (const uintptr_t pin :
+             {count, count + 1, uintptr_t{1000}, uintptr_t{0x7FFFFFFF}, uintptr_t{0x80000000}, uintptr_t{0xFFFFFFFF}}) {
             for (const int32_t status : {0, 1, 2})
                 subject->sendEvent(pinEvent(*subject, pin, status));
             playOn(*subject, feed, 2);
@@ -51,12 +51,13 @@ void pinsOutOfRange(CheckContext& context)
 
 void beforeOpen(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation&       v = context.validation;
     const std::string name = "host faults: events and process calls before open";
-    Faults faults;
-    RandomFeed feed(v.seedFor(name), ValueRange::finite);
+    Faults            faults;
+    RandomFeed        feed(v.seedFor(name), ValueRange::finite);
     for (const bool opensLater : {true, false}) {
-        auto subject = Subject::create(v.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
+        auto subject =
+            Subject::create(v.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
         if (!subject)
             continue;
         subject->requireOutputWrites(false);
@@ -79,9 +80,9 @@ void beforeOpen(CheckContext& context)
 
 void emptyBlocks(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation&       v = context.validation;
     const std::string name = "host faults: process calls of 0 samples";
-    Faults faults;
+    Faults            faults;
     if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
         RandomFeed feed(v.seedFor(name), ValueRange::finite);
         for (int32_t i = 0; i < v.scaled(20); ++i) {
@@ -123,9 +124,9 @@ void unusualSettings(CheckContext& context)
 
 void outsideTheTables(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation&       v = context.validation;
     const std::string name = "host faults: opcodes and event kinds outside the tables";
-    Faults faults;
+    Faults            faults;
     if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
         RandomFeed feed(v.seedFor(name), ValueRange::finite);
         for (const int32_t opcode : {-1, 10, 11, 15, 23, 99, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)}) {

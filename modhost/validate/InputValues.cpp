@@ -8,14 +8,27 @@ namespace modhost::validate {
 namespace {
 
 constexpr float finiteAwkward[] = {
-    0.0f, -0.0f, 1e30f, -1e30f, FLT_MIN, -FLT_MIN,
-    std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-    1e-40f, -1e-40f, 1.0f, -1.0f, 0.5f, 1e-30f,
+    0.0f,
+    -0.0f,
+    1e30f,
+    -1e30f,
+    FLT_MIN,
+    -FLT_MIN,
+    std::numeric_limits<float>::denorm_min(),
+    -std::numeric_limits<float>::denorm_min(),
+    1e-40f,
+    -1e-40f,
+    1.0f,
+    -1.0f,
+    0.5f,
+    1e-30f,
 };
 
 constexpr float nonFinite[] = {
-    std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+    std::numeric_limits<float>::quiet_NaN(),
+    -std::numeric_limits<float>::quiet_NaN(),
+    std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(),
 };
 
 }  // namespace
@@ -41,7 +54,7 @@ int16_t InputValues::choiceIndex(int32_t choices)
     if (!chance(20))
         return static_cast<int16_t>(below(choices < 1 ? 1 : choices));
     constexpr int16_t outside[] = {-1, -32768, 32767, 255};
-    const int32_t pick = below(5);
+    const int32_t     pick = below(5);
     return pick == 4 ? static_cast<int16_t>(choices) : outside[pick];
 }
 

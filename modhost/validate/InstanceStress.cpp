@@ -23,12 +23,12 @@ std::vector<size_t> shuffled(size_t n, InputValues& random)
 
 void manyAtOnce(CheckContext& context)
 {
-    Validation&   v = context.validation;
-    const int32_t pairs = v.scaled(50);
-    const std::string name = "instances: " + std::to_string(2 * pairs) +
-                             " opened at once, processed interleaved, closed in random order";
-    Faults faults;
-    InputValues random(v.seedFor(name));
+    Validation&       v = context.validation;
+    const int32_t     pairs = v.scaled(50);
+    const std::string name =
+        "instances: " + std::to_string(2 * pairs) + " opened at once, processed interleaved, closed in random order";
+    Faults          faults;
+    InputValues     random(v.seedFor(name));
     InstanceOptions options;
     options.blockSize = 256;
 
@@ -41,9 +41,7 @@ void manyAtOnce(CheckContext& context)
         subjects.push_back(std::move(subject));
         feeds.emplace_back(v.seedFor(name + std::to_string(i)), ValueRange::finite);
     }
-    auto processOne = [&](size_t i, int32_t count) {
-        feeds[i].block(*subjects[i], 0, 1 + random.below(count));
-    };
+    auto processOne = [&](size_t i, int32_t count) { feeds[i].block(*subjects[i], 0, 1 + random.below(count)); };
     for (int32_t round = 0; round < v.scaled(8); ++round)
         for (const size_t i : shuffled(subjects.size(), random))
             processOne(i, options.blockSize);
@@ -59,11 +57,11 @@ void manyAtOnce(CheckContext& context)
 
 void madeAndClosedWithoutOpen(CheckContext& context)
 {
-    Validation&   v = context.validation;
-    const int32_t pairs = v.scaled(50);
+    Validation&       v = context.validation;
+    const int32_t     pairs = v.scaled(50);
     const std::string name = "instances: " + std::to_string(2 * pairs) + " made and closed without open";
-    Faults faults;
-    InputValues random(v.seedFor(name));
+    Faults            faults;
+    InputValues       random(v.seedFor(name));
     std::vector<std::unique_ptr<Subject>> subjects;
     for (int32_t i = 0; i < pairs; ++i)
         if (auto subject = Subject::create(v.library(), InstanceOptions{}, "pair " + std::to_string(i), faults))
@@ -75,10 +73,10 @@ void madeAndClosedWithoutOpen(CheckContext& context)
 
 void openedAndClosedAtOnce(CheckContext& context)
 {
-    Validation&   v = context.validation;
-    const int32_t pairs = v.scaled(50);
+    Validation&       v = context.validation;
+    const int32_t     pairs = v.scaled(50);
     const std::string name = "instances: " + std::to_string(2 * pairs) + " opened and closed at once";
-    Faults faults;
+    Faults            faults;
     for (int32_t i = 0; i < pairs; ++i)
         if (auto subject = Subject::create(v.library(), InstanceOptions{}, "pair " + std::to_string(i), faults)) {
             subject->open();

@@ -35,9 +35,10 @@ void oneLife(CheckContext& context, uint64_t seed, Faults& faults)
 
 void memory(CheckContext& context)
 {
-    Validation& v = context.validation;
-    const int32_t rounds = v.scaled(20);
-    const std::string name = "leaks: heap memory over " + std::to_string(rounds) + " rounds of two instances" + sanitizerNote;
+    Validation&       v = context.validation;
+    const int32_t     rounds = v.scaled(20);
+    const std::string name =
+        "leaks: heap memory over " + std::to_string(rounds) + " rounds of two instances" + sanitizerNote;
     Faults faults;
     oneLife(context, v.seedFor(name), faults);  // what is made once and kept, made before counting
     const int64_t before = platform::heapBytesInUse();
@@ -63,7 +64,7 @@ ResourceCounts countResources()
 void checkLeaks(CheckContext& context, const ResourceCounts& before)
 {
     Validation& v = context.validation;
-    Faults instances;
+    Faults      instances;
     if (Instance::liveCount() != 0)
         instances.add(std::to_string(Instance::liveCount()) + " instances not closed");
     v.report("leaks: every instance closed", instances);

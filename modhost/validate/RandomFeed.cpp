@@ -19,7 +19,7 @@ void RandomFeed::inputs(Subject& subject, int32_t offset, int32_t count)
 {
     for (const int32_t pin : subject.signalInputs()) {
         const bool perSample = values.chance(50);
-        float value = values.value(range);
+        float      value = values.value(range);
         for (int32_t i = offset; i < offset + count; ++i) {
             if (perSample)
                 value = values.value(range);

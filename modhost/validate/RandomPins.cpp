@@ -10,18 +10,19 @@ namespace {
 
 void randomValues(CheckContext& context, ValueRange range, const std::string& name)
 {
-    Validation& v = context.validation;
-    Faults faults;
+    Validation&     v = context.validation;
+    Faults          faults;
     InstanceOptions options;
     options.blockSize = 512;
     for (int32_t run = 0; run < v.scaled(5); ++run) {
         const std::string label = "run " + std::to_string(run);
-        auto subject = openSubject(context, options, label, faults);
+        auto              subject = openSubject(context, options, label, faults);
         if (!subject)
             break;
         RandomFeed feed(v.seedFor(name + label), range);
         for (int32_t block = 0; block < 100; ++block) {
-            const int32_t count = feed.random().chance(50) ? options.blockSize : 1 + feed.random().below(options.blockSize);
+            const int32_t count =
+                feed.random().chance(50) ? options.blockSize : 1 + feed.random().below(options.blockSize);
             feed.block(*subject, 0, count);
         }
         subject->close();

@@ -40,7 +40,7 @@ bool known(host::HostOpcode opcode)
 
 std::string requestFault(const HostRequest& request, const std::vector<PinInfo>& pins)
 {
-    const auto opcode = static_cast<host::HostOpcode>(request.opcode);
+    const auto        opcode = static_cast<host::HostOpcode>(request.opcode);
     const std::string what = "request opcode " + std::to_string(request.opcode);
     if (!known(opcode))
         return "unknown " + what;

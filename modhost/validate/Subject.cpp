@@ -189,26 +189,34 @@ void Subject::checkOutputs(int32_t offset, int32_t count)
     for (const int32_t pin : signalOutputs()) {
         const float* a = twins[0]->buffer(pin);
         const float* b = twins[1]->buffer(pin);
-        const auto output = [pin] { return "output pin " + std::to_string(pin); };
+        const auto   output = [pin] { return "output pin " + std::to_string(pin); };
         for (int32_t i = 0; i < options.blockSize; ++i) {
             const bool inBlock = i >= begin && i < end;
             const bool written = bitsOf(a[i]) != unwrittenPattern;
             if (!inBlock && written) {
-                faults.addDescribed([&] { return where() + ": " + output() + " written at sample " + std::to_string(i) + ", outside the block"; });
+                faults.addDescribed([&] {
+                    return where() + ": " + output() + " written at sample " + std::to_string(i) +
+                           ", outside the block";
+                });
                 break;
             }
             if (inBlock && !written && outputWritesRequired) {
-                faults.addDescribed([&] { return where() + ": " + output() + " left unwritten at sample " + std::to_string(i); });
+                faults.addDescribed(
+                    [&] { return where() + ": " + output() + " left unwritten at sample " + std::to_string(i); });
                 break;
             }
             if (inBlock && written && inputsFinite && !std::isfinite(a[i])) {
-                faults.addDescribed([&] { return where() + ": " + output() + " is " + std::to_string(a[i]) + " at sample " +
-                           std::to_string(i) + " while every input has been finite"; });
+                faults.addDescribed([&] {
+                    return where() + ": " + output() + " is " + std::to_string(a[i]) + " at sample " +
+                           std::to_string(i) + " while every input has been finite";
+                });
                 break;
             }
             if (bitsOf(a[i]) != bitsOf(b[i])) {
-                faults.addDescribed([&] { return where() + ": " + output() + " differs between two instances fed alike at sample " +
-                           std::to_string(i); });
+                faults.addDescribed([&] {
+                    return where() + ": " + output() + " differs between two instances fed alike at sample " +
+                           std::to_string(i);
+                });
                 break;
             }
         }

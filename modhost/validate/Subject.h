@@ -24,9 +24,9 @@ public:
                                            const std::string& label, Faults& faults);
 
     const std::vector<PinInfo>& pins() const { return twins[0]->pins(); }
-    int32_t  blockSize() const { return options.blockSize; }
-    uint32_t sampleClock() const { return twins[0]->sampleClock(); }
-    bool     alive() const { return twins[0]->alive(); }
+    int32_t                     blockSize() const { return options.blockSize; }
+    uint32_t                    sampleClock() const { return twins[0]->sampleClock(); }
+    bool                        alive() const { return twins[0]->alive(); }
 
     // Pins by kind, in pin order.
     const std::vector<int32_t>& signalInputs() const { return inputPins; }
@@ -38,8 +38,8 @@ public:
     // Process calls of a module that has not been opened may leave its outputs alone.
     void requireOutputWrites(bool required) { outputWritesRequired = required; }
 
-    void open();
-    void close();
+    void    open();
+    void    close();
     int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, float opt = 0.0f);
 
     // Sample `i` of an input pin's buffer in both instances.
@@ -54,23 +54,23 @@ public:
 private:
     Subject(const InstanceOptions& options, const std::string& label, Faults& faults);
     // The checks after a call; the call is described only when a fault names it.
-    void afterCall(const char* call, int64_t first = 0, int64_t second = 0);
-    void checkOutputs(int32_t offset, int32_t count);
+    void        afterCall(const char* call, int64_t first = 0, int64_t second = 0);
+    void        checkOutputs(int32_t offset, int32_t count);
     std::string where() const;
-    bool inputsFiniteIn(int32_t offset, int32_t count) const;
+    bool        inputsFiniteIn(int32_t offset, int32_t count) const;
 
-    InstanceOptions                        options;
-    std::string                            label;
-    Faults&                                faults;
+    InstanceOptions                              options;
+    std::string                                  label;
+    Faults&                                      faults;
     std::vector<std::unique_ptr<ProbedInstance>> twins;
-    std::vector<int32_t>                   inputPins;
-    std::vector<int32_t>                   outputPins;
-    std::vector<int32_t>                   choicePins;
-    bool                                   outputWritesRequired = true;
-    bool                                   inputsFinite = true;
-    int64_t                                callCount = 0;
-    const char*                            lastCall = "";
-    int64_t                                lastArguments[2] = {0, 0};
+    std::vector<int32_t>                         inputPins;
+    std::vector<int32_t>                         outputPins;
+    std::vector<int32_t>                         choicePins;
+    bool                                         outputWritesRequired = true;
+    bool                                         inputsFinite = true;
+    int64_t                                      callCount = 0;
+    const char*                                  lastCall = "";
+    int64_t                                      lastArguments[2] = {0, 0};
 };
 
 }  // namespace modhost::validate

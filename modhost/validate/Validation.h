@@ -29,13 +29,13 @@ public:
             first.push_back(describe());
         ++count;
     }
-    bool empty() const { return count == 0; }
+    bool    empty() const { return count == 0; }
     int64_t size() const { return count; }
     // The kept faults joined for one report line, with the number of further ones.
     std::string summary() const;
 
 private:
-    static constexpr size_t keptFaults = 3;
+    static constexpr size_t  keptFaults = 3;
     std::vector<std::string> first;
     int64_t                  count = 0;
 };
@@ -64,11 +64,11 @@ public:
     int32_t failed() const { return failedChecks; }
 
 private:
-    const ModuleLibrary&     moduleLibrary;
-    ValidationOptions        settings;
-    std::ostream&            out;
-    int32_t                  passedChecks = 0;
-    int32_t                  failedChecks = 0;
+    const ModuleLibrary& moduleLibrary;
+    ValidationOptions    settings;
+    std::ostream&        out;
+    int32_t              passedChecks = 0;
+    int32_t              failedChecks = 0;
 };
 
 }  // namespace modhost::validate

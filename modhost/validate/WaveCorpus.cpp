@@ -29,26 +29,27 @@ std::vector<uint8_t> waveBytes(const WaveLayout& layout)
     using namespace wavebytes;
     const int32_t bytesPerSample = layout.bits / 8;
     const int32_t blockAlign = layout.channels * bytesPerSample;
-    const Format format{static_cast<uint16_t>(layout.formatTag), static_cast<uint16_t>(layout.channels),
+    const Format  format{static_cast<uint16_t>(layout.formatTag), static_cast<uint16_t>(layout.channels),
                         static_cast<uint32_t>(layout.sampleRate), static_cast<uint16_t>(layout.bits),
                         blockAlign + layout.blockAlignDelta};
-    const Bytes formatChunk = layout.formatTag == formatExtensible
-                                  ? chunk("fmt ", extensibleBody(format, static_cast<uint16_t>(layout.bits)))
-                                  : fmt(format);
+    const Bytes   formatChunk = layout.formatTag == formatExtensible
+                                    ? chunk("fmt ", extensibleBody(format, static_cast<uint16_t>(layout.bits)))
+                                    : fmt(format);
 
     Bytes samples;
     for (int32_t f = 0; f < layout.frames; ++f)
         for (int32_t c = 0; c < layout.channels; ++c)
             put(samples, static_cast<uint32_t>(sampleValue(f, c, layout.bits)), bytesPerSample);
-    const uint32_t dataSize = layout.dataSizeClaim >= 0 ? static_cast<uint32_t>(layout.dataSizeClaim)
-                                                        : static_cast<uint32_t>(samples.size());
+    const uint32_t dataSize =
+        layout.dataSizeClaim >= 0 ? static_cast<uint32_t>(layout.dataSizeClaim) : static_cast<uint32_t>(samples.size());
 
     // An odd-sized chunk without the pad byte that should follow it.
     const Bytes unpaddedJunk = layout.oddJunkChunk ? chunkHeader("junk", 3) + Bytes{1, 2, 3} : Bytes{};
-    const Bytes loop = layout.withLoop ? chunk("smpl", samplerHeader(layout.loopCountClaim) +
-                                                           samplerLoop(0, layout.loopStart, layout.loopEnd))
-                                       : Bytes{};
-    const Bytes chunks = unpaddedJunk + formatChunk + chunkDeclaring("data", dataSize, samples) + loop;
+    const Bytes loop =
+        layout.withLoop
+            ? chunk("smpl", samplerHeader(layout.loopCountClaim) + samplerLoop(0, layout.loopStart, layout.loopEnd))
+            : Bytes{};
+    const Bytes    chunks = unpaddedJunk + formatChunk + chunkDeclaring("data", dataSize, samples) + loop;
     const uint32_t riffSize = layout.riffSizeClaim >= 0 ? static_cast<uint32_t>(layout.riffSizeClaim)
                                                         : static_cast<uint32_t>(chunks.size() + 4);
     return riffHeader(riffSize) + chunks;
@@ -66,11 +67,12 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(folder)
 {
     std::error_code failed;
-    const auto stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const fs::path base = fs::temp_directory_path(failed);
+    const auto      stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const fs::path  base = fs::temp_directory_path(failed);
     if (failed)
         return;
-    const fs::path dir = base / ("modhost-validate-" + std::to_string(seed % 100000) + "-" + std::to_string(stamp % 1000000007));
+    const fs::path dir =
+        base / ("modhost-validate-" + std::to_string(seed % 100000) + "-" + std::to_string(stamp % 1000000007));
     if (!fs::create_directories(dir, failed) || failed)
         return;
     scratch = dir.string();
@@ -122,7 +124,7 @@ WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(fo
         goodFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
 
     std::vector<Named> bad;
-    WaveLayout l = layout(2, 16, 44100, 3000);
+    WaveLayout         l = layout(2, 16, 44100, 3000);
     l.dataSizeClaim = 0xFFFFFFFF;
     bad.push_back({"data-size-huge", l});
     l = layout(2, 16, 44100, 3000);
@@ -158,7 +160,8 @@ WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(fo
     for (const size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{8}, size_t{11}, size_t{12}, size_t{16}, size_t{20},
                              size_t{35}, size_t{36}, size_t{40}, size_t{43}, size_t{44}, size_t{45}, size_t{1001}}) {
         const std::string name = "cut-at-" + std::to_string(cut);
-        malformedFiles.push_back({write(name + ".wav", std::vector<uint8_t>(whole.begin(), whole.begin() + cut)), name});
+        malformedFiles.push_back(
+            {write(name + ".wav", std::vector<uint8_t>(whole.begin(), whole.begin() + cut)), name});
     }
 
     if (userFolder.empty())
@@ -180,7 +183,8 @@ WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(fo
     }
     if (userFiles.empty())
         userFolderError = "it holds no file, in none of its folders";
-    std::sort(userFiles.begin(), userFiles.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+    std::sort(userFiles.begin(), userFiles.end(),
+              [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
 }
 
 WaveCorpus::~WaveCorpus()

@@ -14,15 +14,15 @@ struct WaveLayout {
     int32_t  bits = 16;
     int32_t  sampleRate = 44100;
     int32_t  frames = 0;
-    int32_t  formatTag = 1;           // 1 PCM; 0xFFFE extensible
-    int32_t  blockAlignDelta = 0;     // added to the true block align
-    int64_t  dataSizeClaim = -1;      // the data chunk's size field; -1: the true size
-    int64_t  riffSizeClaim = -1;      // the RIFF size field; -1: the true size
-    bool     withLoop = false;        // a smpl chunk after the data
+    int32_t  formatTag = 1;        // 1 PCM; 0xFFFE extensible
+    int32_t  blockAlignDelta = 0;  // added to the true block align
+    int64_t  dataSizeClaim = -1;   // the data chunk's size field; -1: the true size
+    int64_t  riffSizeClaim = -1;   // the RIFF size field; -1: the true size
+    bool     withLoop = false;     // a smpl chunk after the data
     int32_t  loopStart = 0;
     int32_t  loopEnd = 0;
-    uint32_t loopCountClaim = 1;      // the smpl chunk's loop count field
-    bool     oddJunkChunk = false;    // an odd-sized chunk without its pad byte before fmt
+    uint32_t loopCountClaim = 1;    // the smpl chunk's loop count field
+    bool     oddJunkChunk = false;  // an odd-sized chunk without its pad byte before fmt
 };
 
 std::vector<uint8_t> waveBytes(const WaveLayout& layout);
@@ -43,12 +43,12 @@ public:
     WaveCorpus& operator=(const WaveCorpus&) = delete;
 
     // A stereo 16-bit file of several seconds with a loop: what a module plays in most checks.
-    const std::string& playable() const { return playableFile; }
+    const std::string&             playable() const { return playableFile; }
     const std::vector<CorpusFile>& good() const { return goodFiles; }
     const std::vector<CorpusFile>& malformed() const { return malformedFiles; }
     // Every regular file of the user's folder and of the folders in it, named from the folder.
     const std::vector<CorpusFile>& folderFiles() const { return userFiles; }
-    const std::string& folder() const { return userFolder; }
+    const std::string&             folder() const { return userFolder; }
     // Why the folder's files could not be listed, or that it holds none; empty when it holds some.
     const std::string& folderError() const { return userFolderError; }
 
@@ -56,7 +56,7 @@ public:
     std::string missing() const;
     // A path in the scratch folder for a file a check writes itself.
     std::string scratchPath(const std::string& name) const;
-    bool ready() const { return !scratch.empty(); }
+    bool        ready() const { return !scratch.empty(); }
     // Removes every file of the scratch folder and answers those that could not be removed. On
     // Windows a file that is still open cannot be removed: the module never shares deletion.
     std::vector<std::string> removeScratchFiles();

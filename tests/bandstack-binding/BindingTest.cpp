@@ -22,8 +22,8 @@ namespace {
 using host::HostOpcode;
 using host::entry::DispatcherOpcode;
 using host::entry::ModuleRecord;
-using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
+using modhost::validate::ProbedInstance;
 
 using entrytest::opcode;
 
@@ -81,8 +81,8 @@ protected:
                 lines.push_back("alternate " + std::to_string(r.index) + " " + std::to_string(r.value) + at);
                 break;
             case probe::reportPlugChange:
-                lines.push_back("pin " + std::to_string(r.index) + " status " + std::to_string(r.value)
-                                + " holds " + std::to_string(static_cast<int32_t>(r.ptr)));
+                lines.push_back("pin " + std::to_string(r.index) + " status " + std::to_string(r.value) + " holds " +
+                                std::to_string(static_cast<int32_t>(r.ptr)));
                 break;
             case probe::reportDataEvent:
                 lines.push_back("data " + std::to_string(r.value) + at);
@@ -258,33 +258,42 @@ TEST_F(Binding, EventsAreHandledInTimeOrderAndEqualTimesInArrivalOrder)
         uint32_t              start = 1000;
     };
     const Case cases[] = {
-        {"in order", {1000, 1010, 1020, 1030},
+        {"in order",
+         {1000, 1010, 1020, 1030},
          {"data 1 @1000", "routine 0 10 @1000", "data 2 @1010", "routine 10 10 @1010", "data 3 @1020",
           "routine 20 10 @1020", "data 4 @1030", "routine 30 10 @1030"}},
-        {"in order, equal times at the tail", {1010, 1010, 1025, 1025},
-         {"routine 0 10 @1000", "data 1 @1010", "data 2 @1010", "routine 10 15 @1010", "data 3 @1025",
-          "data 4 @1025", "routine 25 15 @1025"}},
-        {"one behind the tail, then in order again", {1010, 1030, 1020, 1030, 1035},
+        {"in order, equal times at the tail",
+         {1010, 1010, 1025, 1025},
+         {"routine 0 10 @1000", "data 1 @1010", "data 2 @1010", "routine 10 15 @1010", "data 3 @1025", "data 4 @1025",
+          "routine 25 15 @1025"}},
+        {"one behind the tail, then in order again",
+         {1010, 1030, 1020, 1030, 1035},
          {"routine 0 10 @1000", "data 1 @1010", "routine 10 10 @1010", "data 3 @1020", "routine 20 10 @1020",
           "data 2 @1030", "data 4 @1030", "routine 30 5 @1030", "data 5 @1035", "routine 35 5 @1035"}},
-        {"the head's time behind later ones", {1010, 1020, 1010},
+        {"the head's time behind later ones",
+         {1010, 1020, 1010},
          {"routine 0 10 @1000", "data 1 @1010", "data 3 @1010", "routine 10 10 @1010", "data 2 @1020",
           "routine 20 20 @1020"}},
-        {"before the head, then in order", {1020, 1010, 1020, 1030},
+        {"before the head, then in order",
+         {1020, 1010, 1020, 1030},
          {"routine 0 10 @1000", "data 2 @1010", "routine 10 10 @1010", "data 1 @1020", "data 3 @1020",
           "routine 20 10 @1020", "data 4 @1030", "routine 30 10 @1030"}},
-        {"in order across the wrap of the clock", {0xFFFFFFF8u, 0, 0, 8},
+        {"in order across the wrap of the clock",
+         {0xFFFFFFF8u, 0, 0, 8},
          {"routine 0 8 @4294967280", "data 1 @4294967288", "routine 8 8 @4294967288", "data 2 @0", "data 3 @0",
           "routine 16 8 @0", "data 4 @8", "routine 24 16 @8"},
          0xFFFFFFF0u},
-        {"reversed", {1030, 1020, 1010},
+        {"reversed",
+         {1030, 1020, 1010},
          {"routine 0 10 @1000", "data 3 @1010", "routine 10 10 @1010", "data 2 @1020", "routine 20 10 @1020",
           "data 1 @1030", "routine 30 10 @1030"}},
-        {"equal times", {1005, 1005, 1005},
+        {"equal times",
+         {1005, 1005, 1005},
          {"routine 0 5 @1000", "data 1 @1005", "data 2 @1005", "data 3 @1005", "routine 5 35 @1005"}},
-        {"mixed", {1020, 1005, 1020, 1005},
-         {"routine 0 5 @1000", "data 2 @1005", "data 4 @1005", "routine 5 15 @1005", "data 1 @1020",
-          "data 3 @1020", "routine 20 20 @1020"}},
+        {"mixed",
+         {1020, 1005, 1020, 1005},
+         {"routine 0 5 @1000", "data 2 @1005", "data 4 @1005", "routine 5 15 @1005", "data 1 @1020", "data 3 @1020",
+          "routine 20 20 @1020"}},
     };
     for (const Case& c : cases) {
         auto instance = opened(c.start);
@@ -358,8 +367,8 @@ TEST_F(Binding, ALateEventIsHandledAtTheStartOfItsBlock)
     instance->sendEvent(dataEvent(995, 1));
     instance->sendEvent(dataEvent(0x80000000u + 1000u, 3));  // as far behind as a 32-bit clock can tell
     instance->process(0, 64);
-    EXPECT_EQ(trace(*instance), (Trace{"data 3 @2147484648", "data 1 @995", "routine 0 10 @1000",
-                                       "data 2 @1010", "routine 10 54 @1010"}));
+    EXPECT_EQ(trace(*instance), (Trace{"data 3 @2147484648", "data 1 @995", "routine 0 10 @1000", "data 2 @1010",
+                                       "routine 10 54 @1010"}));
     EXPECT_EQ(state(*instance).sampleClock, 1064u);
     EXPECT_TRUE(instance->guardsIntact());
 }
@@ -400,7 +409,8 @@ TEST_F(Binding, AKind3EventFromTheHostIsNeitherCalledNorFreed)
     auto instance = opened(1000);
     ASSERT_TRUE(instance);
     int32_t hostObject = 0;
-    instance->sendEvent(host::ModuleEvent{1001, host::eventDeferredCall, 0, 0, reinterpret_cast<uintptr_t>(&hostObject)});
+    instance->sendEvent(
+        host::ModuleEvent{1001, host::eventDeferredCall, 0, 0, reinterpret_cast<uintptr_t>(&hostObject)});
     instance->sendEvent(host::ModuleEvent{1002, host::eventDeferredCall, 0, 0, 0xDEADBEE0u});
     instance->process(0, 4);
     EXPECT_EQ(trace(*instance), (Trace{"routine 0 1 @1000", "routine 1 1 @1001", "routine 2 2 @1002"}));

@@ -32,7 +32,7 @@ protected:
     }
 
     // An opened instance whose host clock starts at `startClock`, with the request log cleared.
-    static std::unique_ptr<modhost::validate::ProbedInstance> opened(uint32_t startClock,
+    static std::unique_ptr<modhost::validate::ProbedInstance> opened(uint32_t                 startClock,
                                                                      modhost::InstanceOptions options = {})
     {
         options.startClock = startClock;

@@ -16,8 +16,8 @@ namespace {
 
 using host::entry::DispatcherOpcode;
 using host::entry::ModuleRecord;
-using modhost::validate::ProbedInstance;
 using modhost::InstanceOptions;
+using modhost::validate::ProbedInstance;
 
 using entrytest::opcode;
 

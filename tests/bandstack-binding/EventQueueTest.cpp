@@ -63,10 +63,10 @@ TEST(EventQueue, KeepsTheOrderOfTheWalkFromTheHeadForEveryArrival)
         {"anywhere", [](std::mt19937& r, uint32_t) -> uint32_t { return uint32_t(r()); }},
     };
     for (const Scenario& s : scenarios) {
-        std::mt19937 random(1234);
-        EventQueue queue;
+        std::mt19937        random(1234);
+        EventQueue          queue;
         std::vector<Queued> expected;
-        uint32_t clock = 0xFFFFF000u;
+        uint32_t            clock = 0xFFFFF000u;
         for (int32_t step = 0; step < 20000; ++step) {
             // Bursts of arrivals, then the queue runs down, at times to empty.
             if (random() % 8 < (step / 500 % 2 == 0 ? 6u : 2u)) {

@@ -148,12 +148,18 @@ private:
     int32_t variableValue(int32_t pin) const
     {
         switch (pin) {
-        case probe::pinChoice: return choice;
-        case probe::pinText: return text;
-        case probe::pinFlag: return flag;
-        case probe::pinWord: return word;
-        case probe::pinSpare: return spare;
-        default: return 0;
+        case probe::pinChoice:
+            return choice;
+        case probe::pinText:
+            return text;
+        case probe::pinFlag:
+            return flag;
+        case probe::pinWord:
+            return word;
+        case probe::pinSpare:
+            return spare;
+        default:
+            return 0;
         }
     }
 

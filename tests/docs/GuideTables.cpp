@@ -20,7 +20,10 @@ constexpr float rate441 = 44100.0f;
 constexpr float rate48 = 48000.0f;
 
 // The pins carry 1.0 for 10 V.
-float pin(double volts) { return float(volts / 10.0); }
+float pin(double volts)
+{
+    return float(volts / 10.0);
+}
 
 double responseDb(const BiquadSection& s, double hz, double rate)
 {
@@ -34,7 +37,7 @@ double responseDb(const BiquadSection& s, double hz, double rate)
 // The frequency of a peak's maximum, by golden-section search in log frequency.
 double peakFrequency(const BiquadSection& s, double rate)
 {
-    double lo = std::log(10.0), hi = std::log(rate / 2.0);
+    double       lo = std::log(10.0), hi = std::log(rate / 2.0);
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;
     for (int i = 0; i < 200; ++i) {
         const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
@@ -76,10 +79,10 @@ void frequencyTable()
     std::printf("|---:|---:|---:|---:|\n");
     for (double volts : {-5.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 10.5, 11.0, 12.0}) {
         const float mapped = bandstack::pinToFrequency(pin(volts), rate441);
-        const auto centre = [&](float rate) {
+        const auto  centre = [&](float rate) {
             const float hz = bandstack::pinToFrequency(pin(volts), rate);
             return peakFrequency(designed([&](BiquadSection& s) { bandstack::designPeak(s, hz, 12.0f, 1.0f, rate); }),
-                                 rate);
+                                  rate);
         };
         std::printf("| %g V | %.0f Hz | %.0f Hz | %.0f Hz |\n", volts, mapped, centre(rate441), centre(rate48));
     }
@@ -90,7 +93,7 @@ void gainTable()
     std::printf("| Gain | Mapped to | Measured at the centre of a peak |\n");
     std::printf("|---:|---:|---:|\n");
     for (double volts : {-30.0, -24.0, -12.0, -6.0, -3.0, -1.0, 0.0, 1.0, 3.0, 6.0, 12.0, 24.0, 30.0}) {
-        const float db = bandstack::pinToGain(pin(volts));
+        const float         db = bandstack::pinToGain(pin(volts));
         const BiquadSection s =
             designed([&](BiquadSection& section) { bandstack::designPeak(section, 1000.0f, db, 1.0f, rate441); });
         std::printf("| %g V | %+.2f dB | %+.2f dB |\n", volts, db, responseDb(s, 1000.0, rate441));
@@ -102,13 +105,13 @@ void bandwidthTable()
     std::printf("| BW | Mapped to | Width of a 12 dB peak at half its height |\n");
     std::printf("|---:|---:|---:|\n");
     for (double volts : {0.0, 0.25, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 5.0, 10.0}) {
-        const float bandwidth = bandstack::pinToBandwidth(pin(volts));
+        const float         bandwidth = bandstack::pinToBandwidth(pin(volts));
         const BiquadSection s = designed(
             [&](BiquadSection& section) { bandstack::designPeak(section, 1000.0f, 12.0f, bandwidth, rate441); });
         const double lower = crossing(s, rate441, 6.0, 10.0, 1000.0);
         const double upper = crossing(s, rate441, 6.0, 1000.0, rate441 / 2.0);
-        std::printf("| %g V | %.4f | %.4f octaves (%.0f Hz to %.0f Hz) |\n", volts, bandwidth,
-                    std::log2(upper / lower), lower, upper);
+        std::printf("| %g V | %.4f | %.4f octaves (%.0f Hz to %.0f Hz) |\n", volts, bandwidth, std::log2(upper / lower),
+                    lower, upper);
     }
 }
 
@@ -117,7 +120,7 @@ void slopeTable()
     std::printf("| Slope | Mapped to | Low shelf +12 dB at 1 kHz: 9 dB at | 3 dB at | Span |\n");
     std::printf("|---:|---:|---:|---:|---:|\n");
     for (double volts : {0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 8.0, 10.0}) {
-        const float slope = bandstack::pinToSlope(pin(volts));
+        const float         slope = bandstack::pinToSlope(pin(volts));
         const BiquadSection s = designed(
             [&](BiquadSection& section) { bandstack::designLowShelf(section, 1000.0f, 12.0f, slope, rate441); });
         const double nine = crossing(s, rate441, 9.0, 0.01, 1000.0);
@@ -137,7 +140,8 @@ int main(int argc, char** argv)
     const struct {
         const char* topic;
         void (*print)();
-    } topics[] = {{"frequency", frequencyTable}, {"gain", gainTable}, {"bandwidth", bandwidthTable}, {"slope", slopeTable}};
+    } topics[] = {
+        {"frequency", frequencyTable}, {"gain", gainTable}, {"bandwidth", bandwidthTable}, {"slope", slopeTable}};
     if (argc == 2)
         for (const auto& t : topics)
             if (std::strcmp(argv[1], t.topic) == 0) {

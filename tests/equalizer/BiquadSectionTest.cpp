@@ -1,6 +1,6 @@
 // The three designs against the published formulas, and the section's own step and limits.
-#include "Cookbook.h"
 #include "bandstack/BiquadSection.h"
+#include "Cookbook.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,15 @@ BiquadSection designed(Kind kind, float f, float gainDb, float shape, float rate
 {
     BiquadSection s{};
     switch (kind) {
-    case Kind::lowShelf: bandstack::designLowShelf(s, f, gainDb, shape, rate); break;
-    case Kind::peak: bandstack::designPeak(s, f, gainDb, shape, rate); break;
-    case Kind::highShelf: bandstack::designHighShelf(s, f, gainDb, shape, rate); break;
+    case Kind::lowShelf:
+        bandstack::designLowShelf(s, f, gainDb, shape, rate);
+        break;
+    case Kind::peak:
+        bandstack::designPeak(s, f, gainDb, shape, rate);
+        break;
+    case Kind::highShelf:
+        bandstack::designHighShelf(s, f, gainDb, shape, rate);
+        break;
     }
     return s;
 }
@@ -46,31 +52,31 @@ struct DesignCase {
 std::ostream& operator<<(std::ostream& os, const DesignCase& c)
 {
     const char* names[] = {"low shelf", "peak", "high shelf"};
-    return os << names[int(c.kind)] << ' ' << c.frequency << " Hz " << c.gainDb << " dB shape " << c.shape
-              << " at " << c.rate;
+    return os << names[int(c.kind)] << ' ' << c.frequency << " Hz " << c.gainDb << " dB shape " << c.shape << " at "
+              << c.rate;
 }
 
 const DesignCase responseCases[] = {
-    {Kind::lowShelf, 1000, 12, 0.5f, 44100},   {Kind::lowShelf, 100, -12, 1.0f, 48000},
-    {Kind::lowShelf, 300, 24, 0.2f, 96000},    {Kind::lowShelf, 1000, -24, 0.999f, 192000},
-    {Kind::lowShelf, 500, 6, 0.7f, 8000},      {Kind::lowShelf, 3000, -6, 0.05f, 8000},
-    {Kind::lowShelf, 15000, 9, 0.5f, 44100},   {Kind::lowShelf, 80000, 12, 1.0f, 192000},
-    {Kind::peak, 1000, 12, 1.0f, 44100},       {Kind::peak, 200, -24, 0.25f, 48000},
-    {Kind::peak, 5000, 18, 0.5f, 96000},       {Kind::peak, 2000, 24, 1.0f, 192000},
-    {Kind::peak, 20000, -12, 0.8f, 192000},    {Kind::peak, 1000, 6, 0.1f, 8000},
-    {Kind::peak, 3500, -18, 1.0f, 8000},       {Kind::peak, 12000, 9, 0.6f, 44100},
-    {Kind::highShelf, 1000, 12, 0.5f, 44100},  {Kind::highShelf, 100, -12, 1.0f, 48000},
-    {Kind::highShelf, 8000, 24, 0.3f, 96000},  {Kind::highShelf, 2000, -24, 0.999f, 192000},
-    {Kind::highShelf, 500, 6, 0.7f, 8000},     {Kind::highShelf, 3000, -6, 0.05f, 8000},
-    {Kind::highShelf, 15000, 9, 0.5f, 44100},  {Kind::highShelf, 50000, -12, 1.0f, 192000},
+    {Kind::lowShelf, 1000, 12, 0.5f, 44100},  {Kind::lowShelf, 100, -12, 1.0f, 48000},
+    {Kind::lowShelf, 300, 24, 0.2f, 96000},   {Kind::lowShelf, 1000, -24, 0.999f, 192000},
+    {Kind::lowShelf, 500, 6, 0.7f, 8000},     {Kind::lowShelf, 3000, -6, 0.05f, 8000},
+    {Kind::lowShelf, 15000, 9, 0.5f, 44100},  {Kind::lowShelf, 80000, 12, 1.0f, 192000},
+    {Kind::peak, 1000, 12, 1.0f, 44100},      {Kind::peak, 200, -24, 0.25f, 48000},
+    {Kind::peak, 5000, 18, 0.5f, 96000},      {Kind::peak, 2000, 24, 1.0f, 192000},
+    {Kind::peak, 20000, -12, 0.8f, 192000},   {Kind::peak, 1000, 6, 0.1f, 8000},
+    {Kind::peak, 3500, -18, 1.0f, 8000},      {Kind::peak, 12000, 9, 0.6f, 44100},
+    {Kind::highShelf, 1000, 12, 0.5f, 44100}, {Kind::highShelf, 100, -12, 1.0f, 48000},
+    {Kind::highShelf, 8000, 24, 0.3f, 96000}, {Kind::highShelf, 2000, -24, 0.999f, 192000},
+    {Kind::highShelf, 500, 6, 0.7f, 8000},    {Kind::highShelf, 3000, -6, 0.05f, 8000},
+    {Kind::highShelf, 15000, 9, 0.5f, 44100}, {Kind::highShelf, 50000, -12, 1.0f, 192000},
 };
 
 class DesignResponse : public testing::TestWithParam<DesignCase> {};
 
 TEST_P(DesignResponse, MatchesTheFormulasWithin5HundredthsOfADb)
 {
-    const DesignCase& c = GetParam();
-    const BiquadSection s = designed(c.kind, c.frequency, c.gainDb, c.shape, c.rate);
+    const DesignCase&            c = GetParam();
+    const BiquadSection          s = designed(c.kind, c.frequency, c.gainDb, c.shape, c.rate);
     const cookbook::Coefficients reference = cookbook::design(c.kind, c.frequency, c.gainDb, c.shape, c.rate);
     for (double f : cookbook::audioBand(c.rate))
         EXPECT_NEAR(cookbook::magnitudeDb(s, f, c.rate), cookbook::magnitudeDb(reference, f, c.rate), 0.05)
@@ -79,8 +85,8 @@ TEST_P(DesignResponse, MatchesTheFormulasWithin5HundredthsOfADb)
 
 TEST_P(DesignResponse, SineTonesThroughTheSectionMatchTheFormulas)
 {
-    const DesignCase& c = GetParam();
-    const BiquadSection s = designed(c.kind, c.frequency, c.gainDb, c.shape, c.rate);
+    const DesignCase&            c = GetParam();
+    const BiquadSection          s = designed(c.kind, c.frequency, c.gainDb, c.shape, c.rate);
     const cookbook::Coefficients reference = cookbook::design(c.kind, c.frequency, c.gainDb, c.shape, c.rate);
     for (double f : cookbook::audioBand(c.rate, 12))
         EXPECT_NEAR(cookbook::measuredGainDb(s, f, c.rate), cookbook::magnitudeDb(reference, f, c.rate), 0.05)
@@ -129,16 +135,16 @@ struct LimitCase {
 
 TEST(BiquadSectionDesign, FrequencyAndShapeAreLimitedBeforeTheDesign)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float     nan = std::numeric_limits<float>::quiet_NaN();
     const LimitCase cases[] = {
-        {Kind::lowShelf, 0.5f, 0.5f, 1.0f, 0.5f},        {Kind::peak, 0.5f, 0.5f, 1.0f, 0.5f},
-        {Kind::highShelf, -100.0f, 0.5f, 1.0f, 0.5f},    {Kind::lowShelf, nan, 0.5f, 1.0f, 0.5f},
-        {Kind::lowShelf, 30000.0f, 0.5f, 21609.0f, 0.5f}, {Kind::highShelf, 1e9f, 0.5f, 21609.0f, 0.5f},
-        {Kind::peak, 22050.0f, 0.5f, 21609.0f, 0.5f},
-        {Kind::lowShelf, 500.0f, 0.0f, 500.0f, 0.0001f}, {Kind::highShelf, 500.0f, -1.0f, 500.0f, 0.0001f},
-        {Kind::lowShelf, 500.0f, 2.0f, 500.0f, 1.0f},    {Kind::highShelf, 500.0f, nan, 500.0f, 0.0001f},
-        {Kind::peak, 500.0f, 3.0f, 500.0f, 1.0f},        {Kind::peak, 500.0f, 3.996f, 500.0f, 1.0f},
-        {Kind::peak, 500.0f, 0.0f, 500.0f, 0.0001f},     {Kind::peak, 500.0f, nan, 500.0f, 0.0001f},
+        {Kind::lowShelf, 0.5f, 0.5f, 1.0f, 0.5f},          {Kind::peak, 0.5f, 0.5f, 1.0f, 0.5f},
+        {Kind::highShelf, -100.0f, 0.5f, 1.0f, 0.5f},      {Kind::lowShelf, nan, 0.5f, 1.0f, 0.5f},
+        {Kind::lowShelf, 30000.0f, 0.5f, 21609.0f, 0.5f},  {Kind::highShelf, 1e9f, 0.5f, 21609.0f, 0.5f},
+        {Kind::peak, 22050.0f, 0.5f, 21609.0f, 0.5f},      {Kind::lowShelf, 500.0f, 0.0f, 500.0f, 0.0001f},
+        {Kind::highShelf, 500.0f, -1.0f, 500.0f, 0.0001f}, {Kind::lowShelf, 500.0f, 2.0f, 500.0f, 1.0f},
+        {Kind::highShelf, 500.0f, nan, 500.0f, 0.0001f},   {Kind::peak, 500.0f, 3.0f, 500.0f, 1.0f},
+        {Kind::peak, 500.0f, 3.996f, 500.0f, 1.0f},        {Kind::peak, 500.0f, 0.0f, 500.0f, 0.0001f},
+        {Kind::peak, 500.0f, nan, 500.0f, 0.0001f},
     };
     for (const LimitCase& c : cases) {
         const BiquadSection s = designed(c.kind, c.frequency, 9.0f, c.shape, 44100);
@@ -162,7 +168,7 @@ TEST(BiquadSectionDesign, FrequenciesFromJustBelowHalfTheRateOnAreHeldWhereTheDe
                     for (float f : {std::nextafter(hold, 1e30f), rate / 2 - 1, rate / 2, rate})
                         EXPECT_TRUE(sameCoefficients(designed(kind, f, gain, shape, rate), s)) << f;
                     bandstack::clearState(s);
-                    float largest = 0.0f;
+                    float    largest = 0.0f;
                     uint32_t noise = 1;
                     for (int n = 0; n < 1000000; ++n) {
                         noise = noise * 1664525u + 1013904223u;
@@ -180,8 +186,8 @@ TEST(BiquadSectionDesign, JustBelowTheHoldTheDesignFollowsTheFormulas)
 {
     const float rate = 44100, gain = 12;
     for (Kind kind : {Kind::lowShelf, Kind::peak, Kind::highShelf}) {
-        const float f = 21600;
-        const BiquadSection s = designed(kind, f, gain, 1.0f, rate);
+        const float                  f = 21600;
+        const BiquadSection          s = designed(kind, f, gain, 1.0f, rate);
         const cookbook::Coefficients reference = cookbook::design(kind, f, gain, 1.0f, rate);
         for (double probe : {1000.0, 15000.0, 20000.0, 21600.0})
             EXPECT_NEAR(cookbook::magnitudeDb(s, probe, rate), cookbook::magnitudeDb(reference, probe, rate), 0.05);
@@ -222,11 +228,11 @@ TEST(BiquadSectionTick, EvaluatesTheSumInItsOrderInDoubleAndRoundsOnce)
     uint32_t noise = 12345;
     for (int n = 0; n < 10000; ++n) {
         noise = noise * 1664525u + 1013904223u;
-        const float x = float(int32_t(noise)) * (1.0f / 2147483648.0f);
+        const float  x = float(int32_t(noise)) * (1.0f / 2147483648.0f);
         const double exact = double(s.nb2) * s.x2 + double(s.nb0) * x;
         const double sum = ((exact + double(s.nb1) * s.x1) - double(s.na1) * s.y1) - double(s.na2) * s.y2;
-        const float expected = float(sum);
-        const float previousX = s.x1, previousY = s.y1;
+        const float  expected = float(sum);
+        const float  previousX = s.x1, previousY = s.y1;
         ASSERT_EQ(bandstack::tick(s, x), expected);
         EXPECT_EQ(s.x2, previousX);
         EXPECT_EQ(s.x1, x);
@@ -295,7 +301,7 @@ TEST(BiquadSectionDesign, TheLowShelfThatOnceGrewWithoutBoundStaysBounded)
 {
     BiquadSection s = designed(Kind::lowShelf, 20.0f, 24.0f, 0.9f, 192000.0f);
     bandstack::clearState(s);
-    float largest = 0.0f;
+    float    largest = 0.0f;
     uint32_t noise = 1;
     for (int n = 0; n < 1000000; ++n) {
         noise = noise * 1664525u + 1013904223u;
@@ -323,12 +329,12 @@ TEST(BiquadSection, RunAwayIsANonNumberOrAStateBeyondTenBillionInAnyOfTheFour)
         float value;
         bool  runAway;
     } cases[] = {
-        {0.0f, false}, {1.0f, false}, {-2e6f, false}, {1e10f, false}, {-1e10f, false},
-        {1.01e10f, true}, {-1.01e10f, true}, {1e30f, true}, {inf, true}, {-inf, true}, {nan, true},
+        {0.0f, false},     {1.0f, false}, {-2e6f, false}, {1e10f, false}, {-1e10f, false}, {1.01e10f, true},
+        {-1.01e10f, true}, {1e30f, true}, {inf, true},    {-inf, true},   {nan, true},
     };
     for (const auto& c : cases) {
-        for (float BiquadSection::*field : {&BiquadSection::x1, &BiquadSection::x2, &BiquadSection::y1,
-                                            &BiquadSection::y2}) {
+        for (float BiquadSection::*field :
+             {&BiquadSection::x1, &BiquadSection::x2, &BiquadSection::y1, &BiquadSection::y2}) {
             BiquadSection s = designed(Kind::peak, 1000, 12, 1.0f, 44100);
             bandstack::clearState(s);
             s.*field = c.value;

@@ -29,7 +29,7 @@ inline Coefficients design(Kind kind, double f, double gainDb, double shape, dou
     const double A = std::pow(10.0, gainDb / 40.0);
     const double w0 = 2.0 * pi * f / rate;
     const double c = std::cos(w0), s = std::sin(w0);
-    double b0, b1, b2, a0, a1, a2;
+    double       b0, b1, b2, a0, a1, a2;
     if (kind == Kind::peak) {
         const double alpha = s * std::sinh(std::log(2.0) / 2.0 * (shape / 2.0) * w0 / s);
         b0 = 1 + alpha * A;
@@ -71,11 +71,11 @@ inline double measuredGainDb(bandstack::BiquadSection s, double f, double rate)
 {
     bandstack::clearState(s);
     const double w = 2.0 * pi * f / rate;
-    const int settle = static_cast<int>(rate);  // a second: every design here settles well within it
-    const int periods = std::max(1, static_cast<int>(f / 10.0));
-    const int length = static_cast<int>(std::lround(periods * rate / f));
+    const int    settle = static_cast<int>(rate);  // a second: every design here settles well within it
+    const int    periods = std::max(1, static_cast<int>(f / 10.0));
+    const int    length = static_cast<int>(std::lround(periods * rate / f));
     const double amplitude = 0.25;
-    double sumSin = 0, sumCos = 0;
+    double       sumSin = 0, sumCos = 0;
     for (int n = 0; n < settle + length; ++n) {
         const float y = bandstack::tick(s, static_cast<float>(amplitude * std::sin(w * n)));
         if (n >= settle) {

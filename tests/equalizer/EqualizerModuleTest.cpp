@@ -29,9 +29,18 @@ constexpr int32_t opcode(DispatcherOpcode o)
 constexpr int32_t blockSize = 256;
 constexpr int32_t outputPin = 16;
 
-int32_t cutPin(int band) { return 1 + 3 * band; }
-int32_t shapePin(int band) { return 2 + 3 * band; }
-int32_t gainPin(int band) { return 3 + 3 * band; }
+int32_t cutPin(int band)
+{
+    return 1 + 3 * band;
+}
+int32_t shapePin(int band)
+{
+    return 2 + 3 * band;
+}
+int32_t gainPin(int band)
+{
+    return 3 + 3 * band;
+}
 
 // What the equalizer should be doing: each band's settings as the pins last set them, designed
 // with the same sections, run through the plain chain. The module's output must match it bit
@@ -57,7 +66,7 @@ public:
 
 private:
     static bool isShelf(int k) { return k == 0 || k == chainLength - 1; }
-    void design(int k)
+    void        design(int k)
     {
         if (k == 0)
             designLowShelf(sections[k], frequency[k], gainDb[k], shape[k], rate);
@@ -120,7 +129,7 @@ TEST_F(Equalizer, DescribesItselfAndItsSeventeenSignalPins)
     EXPECT_EQ(description.id, "B-Bandrill5");
     EXPECT_EQ(description.name, "Brimmelgast Bandrill 5");
     const std::string& about = description.about;
-    const size_t first = about.find('\n'), second = about.find('\n', first + 1);
+    const size_t       first = about.find('\n'), second = about.find('\n', first + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(about.find('\n', second + 1), std::string::npos);
     EXPECT_EQ(about.substr(first + 1, second - first - 1), "Version 0.90");
@@ -132,13 +141,13 @@ TEST_F(Equalizer, DescribesItselfAndItsSeventeenSignalPins)
         const char* extraText;
     };
     const char* range = "24,-24,24,-24";
-    const Row rows[] = {
-        {"Input", 0, "0", ""},         {"Low Cut", 0, "4", ""},      {"Low Slope", 0, "3", ""},
-        {"Low Gain", 0, "0", range},   {"Mid-Lo Cut", 0, "4", ""},   {"Mid-Lo BW", 0, "3", ""},
-        {"Mid-Lo Gain", 0, "0", range}, {"Mid Cut", 0, "4", ""},     {"Mid BW", 0, "3", ""},
-        {"Mid Gain", 0, "0", range},   {"Mid-Hi Cut", 0, "4", ""},   {"Mid-Hi BW", 0, "3", ""},
-        {"Mid-Hi Gain", 0, "0", range}, {"Hi Cut", 0, "4", ""},      {"Hi Slope", 0, "3", ""},
-        {"Hi Gain", 0, "0", range},    {"Output", 1, "", ""},
+    const Row   rows[] = {
+          {"Input", 0, "0", ""},          {"Low Cut", 0, "4", ""},    {"Low Slope", 0, "3", ""},
+          {"Low Gain", 0, "0", range},    {"Mid-Lo Cut", 0, "4", ""}, {"Mid-Lo BW", 0, "3", ""},
+          {"Mid-Lo Gain", 0, "0", range}, {"Mid Cut", 0, "4", ""},    {"Mid BW", 0, "3", ""},
+          {"Mid Gain", 0, "0", range},    {"Mid-Hi Cut", 0, "4", ""}, {"Mid-Hi BW", 0, "3", ""},
+          {"Mid-Hi Gain", 0, "0", range}, {"Hi Cut", 0, "4", ""},     {"Hi Slope", 0, "3", ""},
+          {"Hi Gain", 0, "0", range},     {"Output", 1, "", ""},
     };
     ASSERT_EQ(description.pins.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -162,7 +171,7 @@ TEST_F(Equalizer, WritesOnlyThePinFieldsItOwnsAndNothingBeyondPin16)
     }
     const char* mark = "caller's";
     for (int32_t index : {-1, 17, 1000}) {
-        host::PinDescription description{&description, 7, 7, mark, mark, mark, 7};
+        host::PinDescription       description{&description, 7, 7, mark, mark, mark, 7};
         const host::PinDescription before = description;
         EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getPinProperties), index, 0, &description), 0);
         EXPECT_EQ(std::memcmp(&description, &before, sizeof before), 0) << index;
@@ -204,15 +213,30 @@ TEST_F(Equalizer, EachPinChangeRedesignsItsOwnBandFromThePresentState)
 {
     auto eq = makeOpened(48000.0f);
     ASSERT_NE(eq, nullptr);
-    Model model(48000.0f);
+    Model                                 model(48000.0f);
     std::uniform_real_distribution<float> cut(0.0f, 1.1f), shape(0.0f, 1.0f), gain(-2.4f, 2.4f);
     expectBlockMatches(*eq, model, "before any change");
     for (int step = 0; step < 60; ++step) {
         const int band = step % chainLength;
         switch (step / chainLength % 3) {
-        case 0: { const float v = cut(random); setPin(*eq, cutPin(band), v); model.setCut(band, v); break; }
-        case 1: { const float v = shape(random); setPin(*eq, shapePin(band), v); model.setShape(band, v); break; }
-        case 2: { const float v = gain(random); setPin(*eq, gainPin(band), v); model.setGain(band, v); break; }
+        case 0: {
+            const float v = cut(random);
+            setPin(*eq, cutPin(band), v);
+            model.setCut(band, v);
+            break;
+        }
+        case 1: {
+            const float v = shape(random);
+            setPin(*eq, shapePin(band), v);
+            model.setShape(band, v);
+            break;
+        }
+        case 2: {
+            const float v = gain(random);
+            setPin(*eq, gainPin(band), v);
+            model.setGain(band, v);
+            break;
+        }
         }
         expectBlockMatches(*eq, model, "after a change");
         expectBlockMatches(*eq, model, "unchanged");
@@ -346,7 +370,7 @@ TEST_F(Equalizer, EveryPeakHeldAtHalfTheRateStaysFiniteForAMillionSamples)
             setPin(*eq, gainPin(band), band % 2 ? 2.4f : -2.4f);
         }
         std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-        float largest = 0.0f;
+        float                                 largest = 0.0f;
         for (int block = 0; block < 1000000 / blockSize + 1; ++block) {
             for (int32_t i = 0; i < blockSize; ++i)
                 eq->buffer(0)[i] = sample(random);
@@ -381,7 +405,7 @@ TEST_F(Equalizer, TheOutputReportsTheLargestInputStatusAtTheCurrentClock)
     eq->process(0, blockSize);
     const std::vector<modhost::HostRequest> sent = reports();
     ASSERT_EQ(sent.size(), 4u);
-    const int32_t values[] = {0, 2, 2, 2};
+    const int32_t  values[] = {0, 2, 2, 2};
     const uint32_t clocks[] = {start + 10, start + 10, start + 20, start + 30};
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].index, outputPin);
@@ -477,10 +501,10 @@ TEST_F(Equalizer, HostileControlSequencesKeepTheOutputFinite)
     for (const HostileCase& c : hostileCases) {
         auto eq = makeOpened(c.rate);
         ASSERT_NE(eq, nullptr);
-        std::mt19937 random(7);
+        std::mt19937                          random(7);
         std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        float pins[15];
-        float largest = 0.0f;
+        float                                 pins[15];
+        float                                 largest = 0.0f;
         for (int32_t n = 0; n < c.samples; n += c.callSize) {
             const int32_t offset = n % blockSize;
             c.controls(random, n, pins);
@@ -506,11 +530,11 @@ TEST_F(Equalizer, OrdinaryAutomationGivesTheModelsBitsOverManyCalls)
     for (float rate : {44100.0f, 192000.0f}) {
         auto eq = makeOpened(rate);
         ASSERT_NE(eq, nullptr);
-        Model model(rate);
+        Model                                 model(rate);
         std::uniform_real_distribution<float> control(0.0f, 1.0f), sample(-0.5f, 0.5f);
-        std::vector<float> expected(64);
+        std::vector<float>                    expected(64);
         for (int32_t call = 0; call < 3000; ++call) {
-            const int band = call % chainLength;
+            const int   band = call % chainLength;
             const float sweep = 0.5f + 0.45f * float(std::sin(call * 0.01));
             setPin(*eq, cutPin(2), sweep);
             model.setCut(2, sweep);
@@ -568,8 +592,7 @@ TEST_F(Equalizer, WithoutAUsableRateOrBeforeOpenTheInputPassesThrough)
             for (int32_t i = 0; i < blockSize; ++i)
                 eq->buffer(0)[i] = sample(random);
             eq->process(0, blockSize);
-            const bool passes =
-                std::memcmp(eq->buffer(outputPin), eq->buffer(0), sizeof(float) * blockSize) == 0;
+            const bool passes = std::memcmp(eq->buffer(outputPin), eq->buffer(0), sizeof(float) * blockSize) == 0;
             EXPECT_EQ(passes, !(opened && rate == 44100.0f)) << rate << (opened ? " opened" : " not opened");
             if (!opened) {
                 eq->dispatch(opcode(DispatcherOpcode::setSampleRate), 0, 0, nullptr, 44100.0f);

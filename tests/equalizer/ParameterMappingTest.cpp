@@ -1,6 +1,6 @@
 // From pin values (1.0 is 10 V) to Hz, slope, octaves and dB.
-#include "bandstack/BiquadSection.h"
 #include "bandstack/ParameterMapping.h"
+#include "bandstack/BiquadSection.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ TEST(ParameterMapping, FrequencyIsOneVoltPerOctaveFrom440AtFiveVoltsLimitedTo20A
         float value, rate, hz;
     };
     const Case cases[] = {
-        {0.4f, 44100, 220},   {0.5f, 44100, 440},      {0.0f, 44100, 20},     {-3.0f, 44100, 20},
-        {1.0f, 44100, 14080}, {2.0f, 44100, 44100},    {2.0f, 8000, 8000},    {0.3f, 44100, 110},
-        {0.6f, 48000, 880},   {1.2f, 192000, 56320},   {10.0f, 96000, 96000},
+        {0.4f, 44100, 220},   {0.5f, 44100, 440},    {0.0f, 44100, 20},     {-3.0f, 44100, 20},
+        {1.0f, 44100, 14080}, {2.0f, 44100, 44100},  {2.0f, 8000, 8000},    {0.3f, 44100, 110},
+        {0.6f, 48000, 880},   {1.2f, 192000, 56320}, {10.0f, 96000, 96000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pinToFrequency(c.value, c.rate), c.hz) << c.value << " at " << c.rate;
@@ -71,10 +71,16 @@ TEST(ParameterMapping, ClampBetweenIsTheValueInsideAndTheNearerLimitOutside)
         float a, lo, hi, expected;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, 1.0f, 0.5f},  {-1.0f, 0.0f, 1.0f, 0.0f}, {3.0f, 0.0f, 1.0f, 1.0f},
-        {220.0f, 20.0f, 44100.0f, 220.0f}, {0.3f, -2.4f, 2.4f, 0.3f}, {1e6f, -2.4f, 2.4f, 2.4f},
-        {-1e9f, -2.4f, 2.4f, -2.4f}, {std::numeric_limits<float>::infinity(), 0.0001f, 0.999f, 0.999f},
-        {-std::numeric_limits<float>::infinity(), 0.0001f, 0.999f, 0.0001f}, {1e30f, 20.0f, 8000.0f, 8000.0f},
+        {0.5f, 0.0f, 1.0f, 0.5f},
+        {-1.0f, 0.0f, 1.0f, 0.0f},
+        {3.0f, 0.0f, 1.0f, 1.0f},
+        {220.0f, 20.0f, 44100.0f, 220.0f},
+        {0.3f, -2.4f, 2.4f, 0.3f},
+        {1e6f, -2.4f, 2.4f, 2.4f},
+        {-1e9f, -2.4f, 2.4f, -2.4f},
+        {std::numeric_limits<float>::infinity(), 0.0001f, 0.999f, 0.999f},
+        {-std::numeric_limits<float>::infinity(), 0.0001f, 0.999f, 0.0001f},
+        {1e30f, 20.0f, 8000.0f, 8000.0f},
     };
     for (const Case& c : cases) {
         const float result = clampBetween(c.a, c.lo, c.hi);

@@ -26,13 +26,16 @@ void designRandomly(Chain& chain, std::mt19937& random, float rate)
 std::vector<float> randomSignal(std::mt19937& random, size_t length)
 {
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    std::vector<float> signal(length);
+    std::vector<float>                    signal(length);
     for (float& x : signal)
         x = sample(random);
     return signal;
 }
 
-bool sameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+bool sameBits(const void* a, const void* b, size_t bytes)
+{
+    return std::memcmp(a, b, bytes) == 0;
+}
 
 TEST(SectionChain, Sse2KernelGivesThePlainChainsBitsOverCallsOfEveryLengthWithRedesigns)
 {
@@ -42,9 +45,9 @@ TEST(SectionChain, Sse2KernelGivesThePlainChainsBitsOverCallsOfEveryLengthWithRe
         designRandomly(plain, random, rate);
         std::memcpy(skewed, plain, sizeof plain);
         const std::vector<float> input = randomSignal(random, 400000);
-        std::vector<float> outSkewed(input.size()), outPlain(input.size());
-        const int32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 256, 1000, 4097, 31, 64};
-        size_t at = 0;
+        std::vector<float>       outSkewed(input.size()), outPlain(input.size());
+        const int32_t            lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 256, 1000, 4097, 31, 64};
+        size_t                   at = 0;
         for (int call = 0; at < input.size(); ++call) {
             const int32_t count = std::min<int32_t>(lengths[call % std::size(lengths)], int32_t(input.size() - at));
             runChainSse2(skewed, input.data() + at, outSkewed.data() + at, count);
@@ -68,11 +71,11 @@ TEST(SectionChain, Sse2KernelGivesThePlainChainsBitsOverCallsOfEveryLengthWithRe
 TEST(SectionChain, InputAndOutputMayBeOneBuffer)
 {
     std::mt19937 random(7);
-    Chain apart{}, shared{};
+    Chain        apart{}, shared{};
     designRandomly(apart, random, 48000);
     std::memcpy(shared, apart, sizeof apart);
     const std::vector<float> input = randomSignal(random, 5000);
-    std::vector<float> output(input.size()), inPlace = input;
+    std::vector<float>       output(input.size()), inPlace = input;
     for (size_t at = 0; at < input.size(); at += 1000) {
         runChainSse2(apart, input.data() + at, output.data() + at, 1000);
         runChainSse2(shared, inPlace.data() + at, inPlace.data() + at, 1000);
@@ -95,8 +98,9 @@ TEST(SectionChain, TinyOutputsBecomeZeroAndOrdinaryOnesStayWhileTheStatesKeepThe
         float in, out;
     };
     const Case cases[] = {
-        {1e-30f, 0.0f}, {-1e-30f, 0.0f}, {std::numeric_limits<float>::denorm_min(), 0.0f},
-        {0.5f, 0.5f},   {1.0f, 1.0f},    {-0.75f, -0.75f}, {1e-10f, 1e-10f},
+        {1e-30f, 0.0f},   {-1e-30f, 0.0f}, {std::numeric_limits<float>::denorm_min(), 0.0f},
+        {0.5f, 0.5f},     {1.0f, 1.0f},    {-0.75f, -0.75f},
+        {1e-10f, 1e-10f},
     };
     for (auto run : {runChainSse2, runChain}) {
         for (const Case& c : cases) {

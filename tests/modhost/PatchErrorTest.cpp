@@ -16,8 +16,8 @@ namespace {
 
 struct BadPatch {
     const char* name;
-    const char* body;     // follows a valid header; "WAV" stands for the demo sample's path
-    int         line;     // of the fault, counted in the whole patch; 0: none named
+    const char* body;  // follows a valid header; "WAV" stands for the demo sample's path
+    int         line;  // of the fault, counted in the whole patch; 0: none named
     const char* key;
     const char* message;  // the start of the message
 };
@@ -30,8 +30,8 @@ const BadPatch badPatches[] = {
      "no input pin \"Pich\"; the inputs are \"Gate\", \"Rewind\", \"Wave File in\""},
     {"output set as input", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n\"Output L\" = 5\n", 8,
      "deck.Output L", "\"Output L\" is an output"},
-    {"bad choice", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = \"Back\"\n", 8,
-     "deck.Direction", "no choice \"Back\"; the choices are Fwd, Rev"},
+    {"bad choice", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = \"Back\"\n", 8, "deck.Direction",
+     "no choice \"Back\"; the choices are Fwd, Rev"},
     {"bad choice in automation",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = [[0, \"Fwd\"], [1, \"Sideways\"]]\n", 8,
      "deck.Direction", "no choice \"Sideways\""},
@@ -41,14 +41,14 @@ const BadPatch badPatches[] = {
      "a choice pin takes one of Off, On, in quotes"},
     {"number for a file", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n\"Wave File in\" = 3\n", 8,
      "deck.Wave File in", "expected a file name in quotes"},
-    {"text for a signal", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = \"high\"\n", 8,
-     "deck.Pitch", "a signal pin takes volts"},
-    {"choice in a signal automation", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [[0, \"On\"]]\n",
-     8, "deck.Pitch", "a signal pin's automation values are volts"},
+    {"text for a signal", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = \"high\"\n", 8, "deck.Pitch",
+     "a signal pin takes volts"},
+    {"choice in a signal automation", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [[0, \"On\"]]\n", 8,
+     "deck.Pitch", "a signal pin's automation values are volts"},
     {"volts in a choice automation", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nRepeat = [[0, 1]]\n", 8,
      "deck.Repeat", "a choice pin's automation values are choices"},
-    {"automation out of order", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [[1, 5], [0.5, 6]]\n",
-     8, "deck.Pitch", "automation points must be in time order"},
+    {"automation out of order", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [[1, 5], [0.5, 6]]\n", 8,
+     "deck.Pitch", "automation points must be in time order"},
     {"bad automation point", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [[1, 5, 6]]\n", 8,
      "deck.Pitch", "an automation point is [seconds, value]"},
     {"bad ramp", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nramp = \"smooth\"\n", 8, "deck.ramp",
@@ -58,19 +58,20 @@ const BadPatch badPatches[] = {
     {"pulses with a ramp",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], ramp = \"linear\" }\n", 8,
      "deck.Gate", "pulses always step"},
-    {"points and pulses", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], points = [[0, 1]] }\n",
-     8, "deck.Gate", "an automation table has either points"},
+    {"points and pulses",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], points = [[0, 1]] }\n", 8,
+     "deck.Gate", "an automation table has either points"},
     {"unknown key in an automation table",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulse = [1.0] }\n", 8, "deck.Gate",
      "unknown key \"pulse\"; an automation table takes points and ramp, or pulses, width_ms and volts"},
     {"bad ramp of a list",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = { ramp = \"smooth\", points = [[0, 5]] }\n", 8,
      "deck.Pitch", "ramp is \"step\" or \"linear\""},
-    {"pulses on a choice pin",
-     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = { pulses = [1.0] }\n", 8, "deck.Direction",
-     "pulses are volts for a signal pin"},
+    {"pulses on a choice pin", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = { pulses = [1.0] }\n",
+     8, "deck.Direction", "pulses are volts for a signal pin"},
     {"linear choice list",
-     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = { ramp = \"linear\", points = [[0, \"Rev\"]] }\n",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nDirection = { ramp = \"linear\", points = [[0, \"Rev\"]] "
+     "}\n",
      8, "deck.Direction", "a choice jumps from point to point"},
     {"pulse shorter than a sample",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = { pulses = [1.0], width_ms = 0.001 }\n", 8,
@@ -99,7 +100,7 @@ const BadPatch badPatches[] = {
 
 std::string patchText(const BadPatch& bad)
 {
-    std::string body = bad.body;
+    std::string  body = bad.body;
     const size_t wav = body.find("WAV");
     if (wav != std::string::npos)
         body.replace(wav, 3, testing::demoLoopPath());
@@ -116,7 +117,7 @@ TEST(PatchErrors, EachFaultIsOneLineNamingFileLineAndKey)
             ADD_FAILURE() << "the patch was accepted";
         } catch (const Error& e) {
             const std::string message = e.what();
-            std::string start = path + ":" + std::to_string(bad.line) + ": " + bad.key + ": " + bad.message;
+            std::string       start = path + ":" + std::to_string(bad.line) + ": " + bad.key + ": " + bad.message;
             EXPECT_EQ(message.substr(0, start.size()), start);
             EXPECT_EQ(message.find('\n'), std::string::npos);
             EXPECT_EQ(exitStatus(e.kind()), exitBadInput);
@@ -169,8 +170,8 @@ TEST(PatchErrors, TheCommandExitsWithTwoAndWritesNothing)
 
 TEST(PatchErrors, AFileThatIsNoModuleLibraryIsALibraryFault)
 {
-    const std::string text = header + std::string("[[module]]\nname = \"deck\"\nlibrary = \"") +
-                             testing::demoLoopPath() + "\"\n";
+    const std::string text =
+        header + std::string("[[module]]\nname = \"deck\"\nlibrary = \"") + testing::demoLoopPath() + "\"\n";
     const std::string path = testing::writePatch("not-a-library", text);
     try {
         bindPatch(loadPatchFile(path), ModuleSearchPath({MODULE_DIR}));
@@ -180,15 +181,17 @@ TEST(PatchErrors, AFileThatIsNoModuleLibraryIsALibraryFault)
         EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start);
         EXPECT_EQ(e.kind(), ErrorKind::library);
     }
-    EXPECT_EQ(runRender(path, RenderOptions{std::string(TEST_OUTPUT_DIR) + "/never.wav"}, ModuleSearchPath({MODULE_DIR})),
-              exitNoLibrary);
+    EXPECT_EQ(
+        runRender(path, RenderOptions{std::string(TEST_OUTPUT_DIR) + "/never.wav"}, ModuleSearchPath({MODULE_DIR})),
+        exitNoLibrary);
 }
 
 TEST(PatchErrors, AFailedWriteLeavesNoFileBehind)
 {
     const std::string good = header + std::string("[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n");
     const std::string output = std::string(TEST_OUTPUT_DIR) + "/no-such-folder/out.wav";
-    EXPECT_EQ(runRender(testing::writePatch("unwritable", good), RenderOptions{output}, ModuleSearchPath({MODULE_DIR})), exitFailure);
+    EXPECT_EQ(runRender(testing::writePatch("unwritable", good), RenderOptions{output}, ModuleSearchPath({MODULE_DIR})),
+              exitFailure);
     EXPECT_FALSE(std::ifstream(output + ".partial").good());
 }
 

@@ -21,7 +21,7 @@ struct Rendered {
     std::vector<float> samples;  // interleaved
     size_t             channels = 0;
 
-    float at(size_t frame, size_t channel) const { return samples[frame * channels + channel]; }
+    float  at(size_t frame, size_t channel) const { return samples[frame * channels + channel]; }
     size_t frames() const { return channels ? samples.size() / channels : 0; }
 };
 

@@ -47,7 +47,7 @@ double analyticDb(const std::map<std::string, double>& volts, double f, double r
         if (gain == 0.0)
             continue;  // a band at 0 dB passes everything
         const double frequency = std::clamp(440.0 * std::pow(2.0, pin(band.cut, band.cutVolts) - 5.0), 20.0, rate);
-        double shape = std::clamp(pin(band.shape, band.shapeVolts) / 10.0, 0.0001, 0.999);
+        double       shape = std::clamp(pin(band.shape, band.shapeVolts) / 10.0, 0.0001, 0.999);
         if (band.kind == cookbook::Kind::peak)
             shape *= 4.0;
         db += cookbook::magnitudeDb(cookbook::design(band.kind, frequency, gain, shape, rate), f, rate);
@@ -68,7 +68,7 @@ TEST(Response, EqualizerSettingsMatchTheDesignsWithinATenthOfADecibel)
     };
     const std::string csv = std::string(TEST_OUTPUT_DIR) + "/response.csv";
     for (const auto& c : cases) {
-        std::string label;
+        std::string                   label;
         std::map<std::string, double> volts;
         for (const std::string& s : c.settings) {
             label += s + " ";
@@ -78,10 +78,10 @@ TEST(Response, EqualizerSettingsMatchTheDesignsWithinATenthOfADecibel)
         ASSERT_EQ(runResponse("bandstack", c.settings, csv, c.rate, ModuleSearchPath({MODULE_DIR})), exitOk);
 
         std::ifstream in(csv);
-        std::string line;
+        std::string   line;
         std::getline(in, line);
         EXPECT_EQ(line, "frequency_hz,magnitude_db");
-        int points = 0;
+        int    points = 0;
         double worst = 0.0, worstAt = 0.0;
         while (std::getline(in, line)) {
             double f, db;
@@ -103,16 +103,16 @@ double sectionDb(const bandstack::BiquadSection& s, double f, double rate)
 {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * cookbook::pi * f / rate);
     const std::complex<double> z2 = z1 * z1;
-    const std::complex<double> h = (double(s.nb0) + double(s.nb1) * z1 + double(s.nb2) * z2) /
-                                   (1.0 + double(s.na1) * z1 + double(s.na2) * z2);
+    const std::complex<double> h =
+        (double(s.nb0) + double(s.nb1) * z1 + double(s.nb2) * z2) / (1.0 + double(s.na1) * z1 + double(s.na2) * z2);
     return 20.0 * std::log10(std::abs(h));
 }
 
 std::vector<std::pair<double, double>> readCsv(const std::string& path)
 {
     std::vector<std::pair<double, double>> rows;
-    std::ifstream in(path);
-    std::string line;
+    std::ifstream                          in(path);
+    std::string                            line;
     std::getline(in, line);
     while (std::getline(in, line)) {
         double f, db;
@@ -127,9 +127,9 @@ TEST(Response, TheNarrowestNotchShowsItsTrueDepth)
     // Mid BW at 0.001 V is the narrowest peak the module makes: at -24 dB a notch at 220 Hz a few
     // hundredths of a hertz wide, whose tip the float coefficients move a little off 220 Hz, and
     // which rings for many seconds.
-    const double rate = 44100;
+    const double                   rate = 44100;
     const std::vector<std::string> settings = {"Mid BW=0.001", "Mid Gain=-24"};
-    const std::string csv = std::string(TEST_OUTPUT_DIR) + "/notch.csv";
+    const std::string              csv = std::string(TEST_OUTPUT_DIR) + "/notch.csv";
     ASSERT_EQ(runResponse("bandstack", settings, csv, rate, ModuleSearchPath({MODULE_DIR})), exitOk);
 
     bandstack::BiquadSection section{};
@@ -156,15 +156,15 @@ TEST(Response, TheNarrowestNotchShowsItsTrueDepth)
 
 TEST(Response, ALongTitleWrapsInsteadOfLeavingThePicture)
 {
-    const std::vector<std::string> settings = {"Low Gain=-6",  "Low Cut=3.25", "Low Slope=5",   "Mid-Lo Cut=4.5",
-                                               "Mid-Lo Gain=3", "Mid Cut=6",    "Mid BW=1.5",    "Mid Gain=9",
-                                               "Mid-Hi Cut=7",  "Mid-Hi Gain=-4", "Hi Cut=8.5", "Hi Gain=-6"};
-    const std::string svg = std::string(TEST_OUTPUT_DIR) + "/long-title.svg";
+    const std::vector<std::string> settings = {"Low Gain=-6",   "Low Cut=3.25",   "Low Slope=5", "Mid-Lo Cut=4.5",
+                                               "Mid-Lo Gain=3", "Mid Cut=6",      "Mid BW=1.5",  "Mid Gain=9",
+                                               "Mid-Hi Cut=7",  "Mid-Hi Gain=-4", "Hi Cut=8.5",  "Hi Gain=-6"};
+    const std::string              svg = std::string(TEST_OUTPUT_DIR) + "/long-title.svg";
     ASSERT_EQ(runResponse("bandstack", settings, svg, 44100, ModuleSearchPath({MODULE_DIR})), exitOk);
     std::ifstream in(svg);
-    std::string line;
-    std::string title;
-    int titleLines = 0;
+    std::string   line;
+    std::string   title;
+    int           titleLines = 0;
     while (std::getline(in, line))
         if (line.find("font-size=\"15\"") != std::string::npos) {
             ++titleLines;

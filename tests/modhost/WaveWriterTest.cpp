@@ -45,7 +45,7 @@ TEST(WaveWriter, NoWritePastFourGibibytes)
         const float block[1024] = {};
         writer->write(block, 1);
         const uint64_t frameBytes = 1024 * bytesPerSample(format);
-        const int32_t most = static_cast<int32_t>((maxWaveDataBytes - frameBytes) / frameBytes);
+        const int32_t  most = static_cast<int32_t>((maxWaveDataBytes - frameBytes) / frameBytes);
         try {
             writer->write(block, most + 1);
             ADD_FAILURE() << "the write was taken";

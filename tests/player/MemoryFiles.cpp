@@ -12,7 +12,7 @@ namespace {
 
 struct OpenFile {
     const std::vector<uint8_t>* bytes;
-    int64_t position;
+    int64_t                     position;
 };
 
 std::map<std::string, std::vector<uint8_t>>& files()

@@ -15,8 +15,8 @@ struct Call {
     uint32_t bytes;     // read: bytes asked for
 };
 
-void add(const std::string& name, std::vector<uint8_t> bytes);
-std::vector<Call>& log();
+void                      add(const std::string& name, std::vector<uint8_t> bytes);
+std::vector<Call>&        log();
 std::vector<std::string>& opened();  // every name an open was asked for
 
 }  // namespace memoryfiles

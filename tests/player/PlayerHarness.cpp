@@ -10,7 +10,7 @@ namespace playertest {
 const modhost::ModuleLibrary& tapedeckLibrary()
 {
     static modhost::ModuleLibrary library;
-    static bool loaded = false;
+    static bool                   loaded = false;
     if (!loaded) {
         library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
         loaded = true;
@@ -55,7 +55,8 @@ std::vector<Outputs> Player::run(int32_t count, const std::function<Inputs(int32
 
 std::vector<Outputs> Player::run(int32_t count, const Inputs& inputs, int32_t block)
 {
-    return run(count, [&](int32_t) { return inputs; }, block);
+    return run(
+        count, [&](int32_t) { return inputs; }, block);
 }
 
 std::vector<float> lefts(const std::vector<Outputs>& outputs)

@@ -71,7 +71,7 @@ public:
 
 private:
     std::unique_ptr<modhost::validate::ProbedInstance> instance;
-    int32_t blockSize;
+    int32_t                                            blockSize;
 };
 
 // The left outputs only.

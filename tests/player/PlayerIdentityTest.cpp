@@ -34,8 +34,8 @@ WaveContent noiseWave(int32_t frames, int32_t channels, int32_t bits, int32_t sa
     wave.channels = channels;
     wave.bits = bits;
     wave.sampleRate = sampleRate;
-    std::mt19937 random(seed);
-    const int32_t limit = bits == 24 ? 1 << 23 : 1 << 15;
+    std::mt19937                           random(seed);
+    const int32_t                          limit = bits == 24 ? 1 << 23 : 1 << 15;
     std::uniform_int_distribution<int32_t> sample(-limit, limit - 1);
     for (int32_t n = 0; n < frames; ++n) {
         wave.left.push_back(sample(random));
@@ -65,18 +65,16 @@ WaveContent claimingMore(WaveContent wave, int32_t extra)
 class SessionFiles {
 public:
     SessionFiles()
-        : long16(noiseWave(40000, 2, 16, 44100, 1)),
-          mono24(withLoop(noiseWave(3000, 1, 24, 22050, 2), 1200, 2600)),
+        : long16(noiseWave(40000, 2, 16, 44100, 1)), mono24(withLoop(noiseWave(3000, 1, 24, 22050, 2), 1200, 2600)),
           loopAtZero(withLoop(noiseWave(2600, 2, 16, 48000, 3), 0, 1500)),
           loopBeyond(withLoop(noiseWave(1800, 2, 24, 44100, 4), 1500, 2500)),
-          truncated(claimingMore(noiseWave(2100, 2, 16, 44100, 5), 700)),
-          oneFrame(noiseWave(1, 2, 16, 44100, 6))
+          truncated(claimingMore(noiseWave(2100, 2, 16, 44100, 5), 700)), oneFrame(noiseWave(1, 2, 16, 44100, 6))
     {
     }
 
     std::string pick(std::mt19937& random) const
     {
-        const std::string names[] = {long16.path(),    long16.path(),    mono24.path(),   loopAtZero.path(),
+        const std::string names[] = {long16.path(),     long16.path(),    mono24.path(),   loopAtZero.path(),
                                      loopBeyond.path(), truncated.path(), oneFrame.path(), "no-such-file.wav"};
         return names[random() % (sizeof names / sizeof names[0])];
     }
@@ -98,15 +96,20 @@ public:
             next();
         float v = current;
         switch (shape) {
-        case Shape::held: break;
-        case Shape::ramp: current = static_cast<float>(current + step); break;
+        case Shape::held:
+            break;
+        case Shape::ramp:
+            current = static_cast<float>(current + step);
+            break;
         case Shape::pulses:
             if (++phase >= period) {
                 phase = 0;
                 current = current == high ? low : high;
             }
             break;
-        case Shape::noise: v = value(); break;
+        case Shape::noise:
+            v = value();
+            break;
         }
         return v;
     }
@@ -142,12 +145,12 @@ private:
 
     std::vector<float> values;
     std::mt19937       random;
-    Shape   shape = Shape::held;
-    int32_t left = 0;
-    float   current = 0.0f;
-    double  step = 0.0;
-    float   low = 0.0f, high = 0.0f;
-    int32_t period = 1, phase = 0;
+    Shape              shape = Shape::held;
+    int32_t            left = 0;
+    float              current = 0.0f;
+    double             step = 0.0;
+    float              low = 0.0f, high = 0.0f;
+    int32_t            period = 1, phase = 0;
 };
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -168,14 +171,26 @@ public:
                 outputs[t][o] = host(t).buffer(outputPins[o]);
     }
 
-    void load(const std::string& name) { both([&](Player& p) { p.load(name); }); }
-    void set(int32_t pin, int16_t value) { both([&](Player& p) { p.set(pin, value); }); }
-    void announce(int32_t pin, int32_t status) { both([&](Player& p) { p.host().announce(pin, status); }); }
+    void load(const std::string& name)
+    {
+        both([&](Player& p) { p.load(name); });
+    }
+    void set(int32_t pin, int16_t value)
+    {
+        both([&](Player& p) { p.set(pin, value); });
+    }
+    void announce(int32_t pin, int32_t status)
+    {
+        both([&](Player& p) { p.host().announce(pin, status); });
+    }
     void input(int32_t pin, int32_t k, float value)
     {
         both([&](Player& p) { p.host().buffer(pin)[k] = value; });
     }
-    void process(int32_t offset, int32_t count) { both([&](Player& p) { p.host().process(offset, count); }); }
+    void process(int32_t offset, int32_t count)
+    {
+        both([&](Player& p) { p.host().process(offset, count); });
+    }
 
     // Hands output `pin` the memory of input `input` from its sample `shift` on.
     void overlay(int32_t pin, int32_t input, int32_t shift)
@@ -196,8 +211,8 @@ public:
                 const float expected = outputs[1][o][k];
                 if (!sameBits(got, expected))
                     return ::testing::AssertionFailure()
-                        << "sample " << k - offset << " of the block, output pin " << outputPins[o] << ": " << got
-                        << " instead of " << expected << " (inputs" << inputsAt(k) << ")";
+                           << "sample " << k - offset << " of the block, output pin " << outputPins[o] << ": " << got
+                           << " instead of " << expected << " (inputs" << inputsAt(k) << ")";
             }
         }
         const std::vector<modhost::HostRequest>& made = host(0).requests();
@@ -208,9 +223,9 @@ public:
             const modhost::HostRequest& r = made[i];
             const modhost::HostRequest& e = expected[i];
             if (r.opcode != e.opcode || r.index != e.index || r.value != e.value)
-                return ::testing::AssertionFailure() << "request " << i << " is opcode " << r.opcode << " (" << r.index
-                                                     << ", " << r.value << ") instead of " << e.opcode << " ("
-                                                     << e.index << ", " << e.value << ")";
+                return ::testing::AssertionFailure()
+                       << "request " << i << " is opcode " << r.opcode << " (" << r.index << ", " << r.value
+                       << ") instead of " << e.opcode << " (" << e.index << ", " << e.value << ")";
         }
         seen = made.size();
         return ::testing::AssertionSuccess();
@@ -236,10 +251,10 @@ private:
         return text.str();
     }
 
-    Player steady;
-    Player plain;
+    Player       steady;
+    Player       plain;
     const float* outputs[2][4];
-    size_t seen = 0;
+    size_t       seen = 0;
 };
 
 modhost::InstanceOptions hostOptions()
@@ -260,17 +275,16 @@ class Identity : public ::testing::TestWithParam<Session> {};
 TEST_P(Identity, SteadyRunsMatchTheStepsBitForBit)
 {
     const Session session = GetParam();
-    SessionFiles files;
-    std::mt19937 random(session.seed);
-    Twins twins(session.seed % 2 == 1, hostOptions());
+    SessionFiles  files;
+    std::mt19937  random(session.seed);
+    Twins         twins(session.seed % 2 == 1, hostOptions());
 
     Signal gate({1.0f, 1.0f, 1.0f, 1.0f, -0.3f, 0.0f, -0.0f, nan}, random());
     Signal rewind({0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f, nan}, random());
     Signal filePos({0.0f, 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, -0.1f, 1.5f, nan, inf}, random());
     Signal startAdj({0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.3f, 0.8f, -0.2f, 2.0f, nan}, random());
     Signal endAdj({1.0f, 1.0f, 1.0f, 1.0f, 0.9f, 0.5f, 0.05f, 1.5f, -0.1f, inf}, random());
-    Signal pitch({0.5f, 0.5f, 0.5f, 0.6f, 0.4f, 0.625f, 0.0f, 1.0f, -1.0f, -1.001f, 0.999f, 1.2f, nan},
-                 random());
+    Signal pitch({0.5f, 0.5f, 0.5f, 0.6f, 0.4f, 0.625f, 0.0f, 1.0f, -1.0f, -1.001f, 0.999f, 1.2f, nan}, random());
     Signal* const signals[6] = {&gate, &rewind, &filePos, &startAdj, &endAdj, &pitch};
 
     twins.load(files.first());
@@ -335,21 +349,21 @@ WaveContent plateauWave()
 
 TEST_P(Overlaid, OutputsLaidOverInputsMatchTheSteps)
 {
-    const Overlay overlay = GetParam();
+    const Overlay  overlay = GetParam();
     const TempWave file(plateauWave());
-    std::mt19937 random(17);
-    Twins twins(overlay.repeat, hostOptions());
+    std::mt19937   random(17);
+    Twins          twins(overlay.repeat, hostOptions());
     twins.load(file.path());
     twins.overlay(overlay.output, overlay.input, overlay.shift);
 
     // Inputs held for long stretches, so that a read ahead of the writes would find them held.
-    Signal gate({1.0f, 1.0f, 0.0f}, random());
-    Signal rewind({0.0f, 0.0f, 1.0f}, random());
-    Signal filePos({0.0f, 0.25f}, random());
-    Signal startAdj({0.0f, 0.0f, 0.1f}, random());
-    Signal endAdj({1.0f, 1.0f, 0.9f}, random());
-    Signal pitch({0.5f, 0.5f, 0.6f, 0.45f}, random());
-    Signal plateauValue({sampleValue(plateau)}, random());
+    Signal        gate({1.0f, 1.0f, 0.0f}, random());
+    Signal        rewind({0.0f, 0.0f, 1.0f}, random());
+    Signal        filePos({0.0f, 0.25f}, random());
+    Signal        startAdj({0.0f, 0.0f, 0.1f}, random());
+    Signal        endAdj({1.0f, 1.0f, 0.9f}, random());
+    Signal        pitch({0.5f, 0.5f, 0.6f, 0.45f}, random());
+    Signal        plateauValue({sampleValue(plateau)}, random());
     Signal* const signals[6] = {&gate, &rewind, &filePos, &startAdj, &endAdj, &pitch};
 
     const int32_t lowest = overlay.shift < 0 ? -overlay.shift : 0;
@@ -373,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(Overlays, Overlaid,
                                            Overlay{"LeftOnPitchTwoAhead", outLPin, pitchPin, 2, false},
                                            Overlay{"RightOnEndAdjFiveAhead", outRPin, endAdjPin, 5, true},
                                            Overlay{"FilePosOnPitchOneAhead", filePosOutPin, pitchPin, 1, true},
-                                           Overlay{"PlayLengthOnStartAdjThreeAhead", playLengthPin, startAdjPin,
-                                                   3, false},
+                                           Overlay{"PlayLengthOnStartAdjThreeAhead", playLengthPin, startAdjPin, 3,
+                                                   false},
                                            Overlay{"RightOnRewindInPlace", outRPin, rewindPin, 0, true},
                                            Overlay{"LeftOnFilePosTwoBehind", outLPin, filePosPin, -2, false}),
                          [](const ::testing::TestParamInfo<Overlay>& info) { return std::string(info.param.name); });

@@ -42,7 +42,8 @@ Bytes readBytes(const std::string& path)
 size_t dataHeader(const Bytes& file)
 {
     size_t at = 12;
-    while (at + 8 <= file.size() && !(file[at] == 'd' && file[at + 1] == 'a' && file[at + 2] == 't' && file[at + 3] == 'a'))
+    while (at + 8 <= file.size() &&
+           !(file[at] == 'd' && file[at + 1] == 'a' && file[at + 2] == 't' && file[at + 3] == 'a'))
         at += 8 + le32(file, at + 4) + (le32(file, at + 4) & 1);
     return at;
 }
@@ -51,8 +52,8 @@ size_t dataHeader(const Bytes& file)
 std::vector<std::string> pipedFiles()
 {
     std::vector<std::string> names;
-    std::ifstream manifest(referenceDir + "/manifest.txt");
-    std::string name, rest;
+    std::ifstream            manifest(referenceDir + "/manifest.txt");
+    std::string              name, rest;
     while (manifest >> name && std::getline(manifest, rest))
         if (name.rfind("pipe-", 0) == 0)
             names.push_back(name);
@@ -63,8 +64,8 @@ class MendedCopy {
 public:
     MendedCopy(const std::string& name, const Bytes& bytes) : path("mended-" + name)
     {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~MendedCopy() { std::remove(path.c_str()); }
     const std::string path;
@@ -77,8 +78,8 @@ TEST(PipedFile, PlaysAsTheSameFileWithItsHeaderMended)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string piped = referenceDir + "/" + name;
-        Bytes bytes = readBytes(piped);
-        const size_t header = dataHeader(bytes);
+        Bytes             bytes = readBytes(piped);
+        const size_t      header = dataHeader(bytes);
         ASSERT_LT(header + 8, bytes.size());
         const uint32_t present = static_cast<uint32_t>(bytes.size() - header - 8);
         // The fixture is what it claims to be: a header far beyond the file.
@@ -94,7 +95,7 @@ TEST(PipedFile, PlaysAsTheSameFileWithItsHeaderMended)
             Player reference(tapedeckLibrary(), repeat);
             reference.load(mended.path);
             const auto expected = reference.run(samples);
-            Player player(tapedeckLibrary(), repeat);
+            Player     player(tapedeckLibrary(), repeat);
             player.load(piped);
             const auto out = player.run(samples);
             ASSERT_NE(expected[100].playLength, 0.0f);

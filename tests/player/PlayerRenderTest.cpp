@@ -24,7 +24,7 @@ WaveContent noiseWave(int32_t frames, int32_t bits, int32_t channels)
     WaveContent wave;
     wave.bits = bits;
     wave.channels = channels;
-    uint32_t state = 12345;
+    uint32_t      state = 12345;
     const int32_t shift = bits == 24 ? 8 : 16;
     for (int32_t n = 0; n < frames; ++n) {
         state = state * 1664525u + 1013904223u;
@@ -40,7 +40,7 @@ Channels referenceSamples(const std::string& path, const WaveContent& wave)
 {
     Channels c;
 #if PLAYER_WITH_SNDFILE
-    SF_INFO info{};
+    SF_INFO  info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
         ADD_FAILURE() << "libsndfile cannot open " << path;
@@ -75,31 +75,34 @@ TEST(Render, RecordedSpeedMatchesTheFileSampleForSample)
         int32_t     block;
     };
     const Format formats[] = {{16, 2}, {24, 2}, {16, 1}};
-    const Play plays[] = {
-        {"forward", 0, false, 256},
-        {"reverse", 1, false, 300},
-        {"forward, repeating", 0, true, 1000},
-        {"reverse, repeating", 1, true, 77},
+    const Play   plays[] = {
+          {"forward", 0, false, 256},
+          {"reverse", 1, false, 300},
+          {"forward, repeating", 0, true, 1000},
+          {"reverse, repeating", 1, true, 77},
     };
     const int32_t frames = 50000;
     for (const Format& format : formats) {
         const WaveContent wave = noiseWave(frames, format.bits, format.channels);
-        TempWave file(wave);
-        const Channels reference = referenceSamples(file.path(), wave);
+        TempWave          file(wave);
+        const Channels    reference = referenceSamples(file.path(), wave);
         ASSERT_EQ(reference.left.size(), static_cast<size_t>(frames));
         for (const Play& play : plays) {
             Player player(tapedeckLibrary(), play.repeat);
             player.set(directionPin, play.direction);
             player.load(file.path());
             const int32_t count = frames * 5 / 2;
-            const auto out = player.run(count, [](int32_t k) {
-                Inputs in;
-                in.rewind = k == 0 ? 1.0f : 0.0f;
-                return in;
-            }, play.block);
+            const auto    out = player.run(
+                   count,
+                   [](int32_t k) {
+                    Inputs in;
+                    in.rewind = k == 0 ? 1.0f : 0.0f;
+                    return in;
+                },
+                   play.block);
 
             const double last = frames - 1.0;
-            double p = play.direction == 0 ? 0.0 : last;
+            double       p = play.direction == 0 ? 0.0 : last;
             for (int32_t k = 0; k < count; ++k) {
                 float left = 0.0f;
                 float right = 0.0f;

@@ -28,14 +28,14 @@ double speedFromPlayLength(float playLength, int32_t frames)
 TEST(PitchLaw, FiveVoltsPlaysOneFramePerSampleAndAHalfRateFileAtHalfSpeed)
 {
     TempWave same(rampWave(3000));
-    Player player;
+    Player   player;
     player.load(same.path());
     const auto out = player.run(2000);
     for (int32_t k = 0; k < 2000; ++k)
         ASSERT_EQ(out[k].left, rampLeft(k)) << "sample " << k;
 
     TempWave half(rampWave(3000, 0, 22050));
-    Player slow;
+    Player   slow;
     slow.load(half.path());
     const auto halfOut = slow.run(2000);
     for (int32_t k = 0; k < 2000; k += 2)
@@ -50,7 +50,7 @@ TEST(PitchLaw, FiveVoltsPlaysOneFramePerSampleAndAHalfRateFileAtHalfSpeed)
 TEST(PitchLaw, SpeedFromTheTable)
 {
     const int32_t frames = 1001;
-    TempWave file(rampWave(frames));
+    TempWave      file(rampWave(frames));
     struct Case {
         float  pitch;
         double exact;    // 2^(10 p - 5)
@@ -68,7 +68,7 @@ TEST(PitchLaw, SpeedFromTheTable)
         player.load(file.path());
         Inputs in;
         in.pitch = c.pitch;
-        const auto out = player.run(4, in);
+        const auto   out = player.run(4, in);
         const double speed = speedFromPlayLength(out[3].playLength, frames);
         if (c.onEntry) {
             EXPECT_NEAR(speed / c.exact, 1.0, 1e-6) << "pitch " << c.pitch;
@@ -82,8 +82,8 @@ TEST(PitchLaw, SpeedFromTheTable)
 TEST(PitchLaw, MinusTenVoltsIsTheFirstEntryAndBelowItFallsUnderIt)
 {
     const int32_t frames = 1001;
-    TempWave file(rampWave(frames));
-    Player atEntry;
+    TempWave      file(rampWave(frames));
+    Player        atEntry;
     atEntry.load(file.path());
     Inputs in;
     in.pitch = -1.0f;
@@ -119,7 +119,7 @@ TEST(PitchLaw, TenVoltsAndBeyondKeepTheSpeed)
 TEST(Gate, OffOnModePlaysWhileNonZeroAndKeepsThePosition)
 {
     TempWave file(rampWave(3000));
-    Player player;
+    Player   player;
     player.load(file.path());
     const auto out = player.run(300, [](int32_t k) {
         Inputs in;
@@ -139,8 +139,8 @@ TEST(Gate, OffOnModePlaysWhileNonZeroAndKeepsThePosition)
 TEST(Gate, TriggerWithRepeatOffPlaysToTheEndOnce)
 {
     const int32_t frames = 2500;
-    TempWave file(rampWave(frames));
-    Player player;
+    TempWave      file(rampWave(frames));
+    Player        player;
     player.set(gateModePin, 1);
     player.load(file.path());
     // Edges at 0 (starts), 700 (during play: nothing) and 2800 (after the end, no rewind: silent).
@@ -165,8 +165,8 @@ TEST(Rewind, OnlyAChangeAwayFromZeroRewinds)
         float after;
         bool  rewinds;
     };
-    for (const Case c : {Case{0.0f, -1.0f, true}, Case{0.0f, 0.1f, true}, Case{0.5f, 1.0f, false},
-                         Case{-0.5f, 0.0f, false}}) {
+    for (const Case c :
+         {Case{0.0f, -1.0f, true}, Case{0.0f, 0.1f, true}, Case{0.5f, 1.0f, false}, Case{-0.5f, 0.0f, false}}) {
         Player player;
         player.load(file.path());
         const auto out = player.run(200, [&](int32_t k) {
@@ -181,8 +181,8 @@ TEST(Rewind, OnlyAChangeAwayFromZeroRewinds)
 TEST(Direction, ReverseRewindsToTheEndAndStopsBelowTheStart)
 {
     const int32_t frames = 2500;
-    TempWave file(rampWave(frames));
-    Player player;
+    TempWave      file(rampWave(frames));
+    Player        player;
     player.set(directionPin, 1);
     player.load(file.path());
     const auto out = player.run(frames + 100, [](int32_t k) {
@@ -199,7 +199,7 @@ TEST(Direction, ReverseRewindsToTheEndAndStopsBelowTheStart)
 TEST(Direction, TurningToReverseBeyondTheEndMovesToTheEnd)
 {
     TempWave file(rampWave(1001));
-    Player player;
+    Player   player;
     player.load(file.path());
     player.run(800);
     Inputs narrow;
@@ -214,7 +214,7 @@ TEST(Direction, TurningToReverseBeyondTheEndMovesToTheEnd)
 TEST(Direction, TurningInsideTheWindowPlaysBackTheSameFrames)
 {
     TempWave file(rampWave(3000));
-    Player player;
+    Player   player;
     player.load(file.path());
     player.run(1500);
     player.set(directionPin, 1);
@@ -250,7 +250,7 @@ TEST(Repeat, WrapsOverTheRangeOrTheFileLoop)
         player.set(useFileLoopPin, c.useFileLoop ? 1 : 0);
         player.load(file.path());
         const int32_t count = 12000;
-        const auto out = player.run(count, [](int32_t k) {
+        const auto    out = player.run(count, [](int32_t k) {
             Inputs in;
             in.rewind = k == 0 ? 1.0f : 0.0f;
             return in;
@@ -262,8 +262,8 @@ TEST(Repeat, WrapsOverTheRangeOrTheFileLoop)
                 p = c.lo;
             if (c.direction == 1 && p <= c.lo)
                 p = c.hi;
-            const float expected = towardZero(static_cast<double>(rampLeft(static_cast<int32_t>(p)))
-                                              * gainAt(p, c.lo, c.hi));
+            const float expected =
+                towardZero(static_cast<double>(rampLeft(static_cast<int32_t>(p))) * gainAt(p, c.lo, c.hi));
             ASSERT_EQ(out[k].left, expected) << c.name << ", sample " << k << ", frame " << p;
             p += c.direction == 0 ? 1.0 : -1.0;
         }
@@ -277,10 +277,10 @@ TEST(Repeat, SeamGainIsThreeQuartersAtTheWrapAndRecoversOverThousandFrames)
     wave.loopStart = 2000;
     wave.loopEnd = 5000;
     TempWave file(wave);
-    Player player(tapedeckLibrary(), true);
+    Player   player(tapedeckLibrary(), true);
     player.set(useFileLoopPin, 1);
     player.load(file.path());
-    const auto out = player.run(5000 + 400 + 1);
+    const auto    out = player.run(5000 + 400 + 1);
     const int32_t wrap = 5000;  // the sample that wraps to frame 2000
     EXPECT_EQ(out[wrap].left, towardZero(rampLeft(2000, 10000) * 0.75));
     EXPECT_EQ(out[wrap + 400].left, towardZero(static_cast<double>(rampLeft(2400, 10000)) * seamGain(400.0f)));
@@ -293,7 +293,7 @@ TEST(Repeat, SeamGainIsThreeQuartersAtTheWrapAndRecoversOverThousandFrames)
 TEST(Repeat, RewindModeFilePosIsTheWrapTarget)
 {
     const int32_t frames = 3001;
-    TempWave file(rampWave(frames));
+    TempWave      file(rampWave(frames));
     for (const int16_t direction : {0, 1}) {
         Player player(tapedeckLibrary(), true);
         player.set(rewindModePin, 1);
@@ -307,8 +307,8 @@ TEST(Repeat, RewindModeFilePosIsTheWrapTarget)
         for (int32_t k = 1; k < 5000; ++k) {
             if ((direction == 0 && p >= frames - 1) || (direction == 1 && p <= 0.0))
                 p = 1500.0;
-            const float expected = towardZero(static_cast<double>(rampLeft(static_cast<int32_t>(p)))
-                                              * gainAt(p, 0.0, frames - 1.0));
+            const float expected =
+                towardZero(static_cast<double>(rampLeft(static_cast<int32_t>(p))) * gainAt(p, 0.0, frames - 1.0));
             ASSERT_EQ(out[k].left, expected) << "direction " << direction << ", sample " << k;
             p += direction == 0 ? 1.0 : -1.0;
         }
@@ -318,7 +318,7 @@ TEST(Repeat, RewindModeFilePosIsTheWrapTarget)
 TEST(Range, StartAdjAboveEndAdj)
 {
     TempWave file(rampWave(10001));
-    Inputs crossed;
+    Inputs   crossed;
     crossed.startAdj = 0.625f;  // frame 6250
     crossed.endAdj = 0.375f;    // frame 3750
 
@@ -331,7 +331,7 @@ TEST(Range, StartAdjAboveEndAdj)
     Player repeating(tapedeckLibrary(), true);
     repeating.load(file.path());
     const float expected = towardZero(rampLeft(6250) * 0.75);  // the wrap target is a loop bound
-    const auto out = repeating.run(500, [&](int32_t k) {
+    const auto  out = repeating.run(500, [&](int32_t k) {
         Inputs in = crossed;
         in.rewind = k == 0 ? 1.0f : 0.0f;
         return in;
@@ -343,7 +343,7 @@ TEST(Range, StartAdjAboveEndAdj)
 TEST(Range, PlayLengthAndFilePosOfASecondAtTheHostRate)
 {
     TempWave file(rampWave(44101));
-    Player player;
+    Player   player;
     player.load(file.path());
     const auto out = player.run(22050);
     EXPECT_FLOAT_EQ(out[0].playLength, 100.0f);
@@ -378,7 +378,7 @@ TEST(FileChange, AMissingFileSilencesAllOutputsAtOnce)
 TEST(FileChange, ReloadingTheSameNameRestartsAndClearsPlay)
 {
     TempWave file(rampWave(3000));
-    Player player;
+    Player   player;
     player.set(gateModePin, 1);
     player.load(file.path());
     const auto first = player.run(100);  // one edge at 0, gate held
@@ -401,8 +401,8 @@ TEST(FileChange, ReloadingTheSameNameRestartsAndClearsPlay)
 TEST(FileChange, FilePosActsOnlyWhenItChanges)
 {
     const int32_t frames = 1001;
-    TempWave file(rampWave(frames));
-    Player player;
+    TempWave      file(rampWave(frames));
+    Player        player;
     player.load(file.path());
     Inputs at;
     at.filePos = 0.5f;
@@ -423,7 +423,7 @@ TEST(FileChange, FilePosActsOnlyWhenItChanges)
 TEST(FileChange, FilePosChangeDuringTriggeredPlayStopsPlay)
 {
     TempWave file(rampWave(3001));
-    Player player;
+    Player   player;
     player.set(gateModePin, 1);
     player.load(file.path());
     const auto out = player.run(300, [](int32_t k) {
@@ -440,8 +440,8 @@ TEST(FileChange, FilePosChangeDuringTriggeredPlayStopsPlay)
 
 TEST(Status, EveryInputChangeReportsTheOutputsRunning)
 {
-    TempWave file(rampWave(100));
-    Player player;
+    TempWave                           file(rampWave(100));
+    Player                             player;
     modhost::validate::ProbedInstance& host = player.host();
     host.setSampleClock(123456);
     host.clearRequests();
@@ -461,7 +461,7 @@ TEST(Status, StaticInputsSleepAfterBlockSizePlusThousandSilentSamples)
 {
     modhost::InstanceOptions options;
     options.blockSize = 256;
-    Player player(tapedeckLibrary(), false, options);
+    Player                             player(tapedeckLibrary(), false, options);
     modhost::validate::ProbedInstance& host = player.host();
     host.announce(gatePin, 0);  // every input static
     for (int32_t pin = outLPin; pin <= playLengthPin; ++pin)
@@ -497,10 +497,10 @@ TEST(Status, StaticInputsSleepAfterBlockSizePlusThousandSilentSamples)
 TEST(Status, LongSilenceWhilePlayingSwitchesToTheStaticRoutine)
 {
     TempWave file(rampWave(100));
-    Player player;
+    Player   player;
     player.load(file.path());
     modhost::validate::ProbedInstance& host = player.host();
-    const int32_t changes = host.processRoutineChanges();
+    const int32_t                      changes = host.processRoutineChanges();
     player.run(100 + 1024);
     EXPECT_EQ(host.processRoutineChanges(), changes) << "1024 silent samples are not yet too many";
     player.run(1);
@@ -512,7 +512,7 @@ TEST(Status, LongSilenceWhilePlayingSwitchesToTheStaticRoutine)
 
 TEST(HostileInputs, NotANumberAndInfinityGiveFiniteOutputs)
 {
-    TempWave file(rampWave(3000));
+    TempWave    file(rampWave(3000));
     const float values[] = {nan, inf, -inf, 1e30f, -1e30f};
     for (const bool repeat : {false, true}) {
         for (int32_t input = 0; input < 4; ++input) {
@@ -522,14 +522,17 @@ TEST(HostileInputs, NotANumberAndInfinityGiveFiniteOutputs)
                 const auto out = player.run(3000, [&](int32_t k) {
                     Inputs in;
                     in.rewind = (k / 100) % 2 ? 1.0f : 0.0f;
-                    float& hostile = input == 0 ? in.pitch : input == 1 ? in.filePos : input == 2 ? in.startAdj : in.endAdj;
+                    float& hostile = input == 0   ? in.pitch
+                                     : input == 1 ? in.filePos
+                                     : input == 2 ? in.startAdj
+                                                  : in.endAdj;
                     if (k % 7 < 3)
                         hostile = value;
                     return in;
                 });
                 for (const Outputs& o : out) {
-                    ASSERT_TRUE(std::isfinite(o.left) && std::isfinite(o.right) && std::isfinite(o.filePos)
-                                && std::isfinite(o.playLength))
+                    ASSERT_TRUE(std::isfinite(o.left) && std::isfinite(o.right) && std::isfinite(o.filePos) &&
+                                std::isfinite(o.playLength))
                         << "repeat " << repeat << ", input " << input << ", value " << value;
                 }
                 EXPECT_TRUE(player.host().guardsIntact());
@@ -541,8 +544,8 @@ TEST(HostileInputs, NotANumberAndInfinityGiveFiniteOutputs)
 TEST(Instances, ASecondInstanceKeepsThePitchTable)
 {
     TempWave file(rampWave(3000));
-    auto first = std::make_unique<Player>();
-    Player second;
+    auto     first = std::make_unique<Player>();
+    Player   second;
     second.load(file.path());
     first.reset();
     Inputs octaveUp;

@@ -19,7 +19,7 @@ namespace {
 // A stereo 16-bit file in memory; returns its name.
 std::string memoryWave(const WaveContent& wave)
 {
-    static int counter = 0;
+    static int        counter = 0;
     const std::string name = "memory-" + std::to_string(++counter) + ".wav";
     memoryfiles::add(name, waveBytes(wave));
     return name;
@@ -29,7 +29,7 @@ std::string memoryWave(const WaveContent& wave)
 struct Refill {
     int64_t  frame;
     uint32_t frames;
-    bool operator==(const Refill& other) const { return frame == other.frame && frames == other.frames; }
+    bool     operator==(const Refill& other) const { return frame == other.frame && frames == other.frames; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Refill& r)
@@ -40,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const Refill& r)
 std::vector<Refill> refills()
 {
     std::vector<Refill> found;
-    const auto& log = memoryfiles::log();
+    const auto&         log = memoryfiles::log();
     for (size_t i = 0; i + 1 < log.size(); ++i) {
         if (log[i].kind == memoryfiles::Call::seek && log[i + 1].kind == memoryfiles::Call::read)
             found.push_back(Refill{(log[i].position - dataStart) / 4, log[i + 1].bytes / 4});
@@ -61,9 +61,9 @@ Inputs rewindAtStart(int32_t k, Inputs in = {})
 
 TEST(Window, ForwardPlayReadsFromFrameZeroAndRunsOnAtTheSeam)
 {
-    const int32_t frames = 3000;
+    const int32_t     frames = 3000;
     const std::string name = memoryWave(rampWave(frames));
-    Player player(coreLibrary());
+    Player            player(coreLibrary());
     player.load(name);
     memoryfiles::log().clear();
     const auto out = player.run(frames + 200);
@@ -80,10 +80,10 @@ TEST(Window, ForwardPlayReadsFromFrameZeroAndRunsOnAtTheSeam)
 TEST(Window, TheFirstFetchInterpolatesFromFrameZero)
 {
     const std::string name = memoryWave(rampWave(3000, 1000, 22050));
-    Player player(coreLibrary());
+    Player            player(coreLibrary());
     player.load(name);
     memoryfiles::log().clear();
-    const auto out = player.run(2);
+    const auto  out = player.run(2);
     const float a = rampLeft(0, 1000);
     const float b = rampLeft(1, 1000);
     EXPECT_EQ(out[0].left, a);
@@ -94,7 +94,7 @@ TEST(Window, TheFirstFetchInterpolatesFromFrameZero)
 TEST(Window, BackwardPlayReadsTheFramesUpToThePosition)
 {
     const std::string name = memoryWave(rampWave(4001));
-    Player player(coreLibrary());
+    Player            player(coreLibrary());
     player.set(directionPin, 1);
     player.load(name);
     memoryfiles::log().clear();
@@ -109,13 +109,13 @@ TEST(Window, BackwardPlayReadsTheFramesUpToThePosition)
 TEST(Window, BackwardFetchAtAFractionReadsFromFrameZero)
 {
     const std::string name = memoryWave(rampWave(4097, 1000));
-    Player player(coreLibrary());
+    Player            player(coreLibrary());
     player.set(directionPin, 1);
     player.load(name);
     memoryfiles::log().clear();
     Inputs at;
     at.endAdj = 41.0f / 16384.0f;  // frame 10.25
-    const auto out = player.run(1, [&](int32_t k) { return rewindAtStart(k, at); });
+    const auto  out = player.run(1, [&](int32_t k) { return rewindAtStart(k, at); });
     const float a = rampLeft(10, 1000);
     const float b = rampLeft(11, 1000);
     EXPECT_EQ(out[0].left, towardZero(a + 0.25 * (b - a)));
@@ -129,7 +129,7 @@ TEST(Window, PositionsOutsideTheFileAreSilentWithoutReading)
     wave.loopStart = 0;
     wave.loopEnd = 2500;  // beyond the data
     const std::string name = memoryWave(wave);
-    Player player(coreLibrary(), true);
+    Player            player(coreLibrary(), true);
     player.set(useFileLoopPin, 1);
     player.load(name);
     player.run(1990);
@@ -162,7 +162,7 @@ TEST(Window, AFileShorterThanItsHeaderPlaysAsTheFramesItHolds)
         Player exact(coreLibrary(), repeat);
         exact.load(exactName);
         memoryfiles::log().clear();
-        const auto expected = exact.run(7000);
+        const auto                expected = exact.run(7000);
         const std::vector<Refill> expectedReads = refills();
 
         Player player(coreLibrary(), repeat);
@@ -204,16 +204,16 @@ TEST(Window, AnEarlierFileNeverShowsThrough)
 TEST(Window, PastTheLastFrameComesSilence)
 {
     const std::string first = memoryWave(rampWave(3000, 20000));
-    WaveContent wave = rampWave(10, 100, 22050);
+    WaveContent       wave = rampWave(10, 100, 22050);
     wave.withLoop = true;
     wave.loopEnd = 20;
     const std::string second = memoryWave(wave);
-    Player player(coreLibrary(), true);
+    Player            player(coreLibrary(), true);
     player.set(useFileLoopPin, 1);
     player.load(first);
     player.run(2000);
     player.load(second);
-    const auto out = player.run(22);
+    const auto  out = player.run(22);
     const float halfLast = towardZero(rampLeft(9, 100) * 0.5);
     EXPECT_EQ(out[19].left, towardZero(static_cast<double>(halfLast) * seamGain(9.5f)));
     EXPECT_EQ(out[20].left, 0.0f);
@@ -223,7 +223,7 @@ TEST(Window, PastTheLastFrameComesSilence)
 TEST(Window, TurningInsideTheWindowReadsNothing)
 {
     const std::string name = memoryWave(rampWave(3000));
-    Player player(coreLibrary());
+    Player            player(coreLibrary());
     player.load(name);
     player.run(500);
     memoryfiles::log().clear();
@@ -236,11 +236,11 @@ TEST(Window, TurningInsideTheWindowReadsNothing)
 TEST(PitchTableSharing, TheLastOpenedInstanceFreesTheTable)
 {
     const int32_t before = tapedeck::PitchTable::instances();
-    auto unopened = modhost::Instance::create(coreLibrary(), {});
+    auto          unopened = modhost::Instance::create(coreLibrary(), {});
     unopened.reset();
     EXPECT_EQ(tapedeck::PitchTable::instances(), before);
 
-    auto first = std::make_unique<Player>(coreLibrary());
+    auto         first = std::make_unique<Player>(coreLibrary());
     const float* table = tapedeck::PitchTable::entries();
     ASSERT_NE(table, nullptr);
     auto second = std::make_unique<Player>(coreLibrary());
@@ -258,7 +258,7 @@ TEST(PitchTableSharing, TheLastOpenedInstanceFreesTheTable)
 // Both builds must play at the same speeds: the table's bits do not depend on the platform.
 TEST(PitchTableSharing, EntriesAreTheSameOnEveryPlatform)
 {
-    Player player(coreLibrary());
+    Player       player(coreLibrary());
     const float* table = tapedeck::PitchTable::entries();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table[0], 0x1p-15f);
@@ -279,7 +279,7 @@ TEST(PitchTableSharing, EntriesAreTheSameOnEveryPlatform)
 TEST(FpuMode, TheCallersModeIsBackAfterEveryBlock)
 {
     const std::string name = memoryWave(rampWave(3000));
-    Player player(coreLibrary());
+    Player            player(coreLibrary());
     player.load(name);
     const platform::FpuMode before = platform::currentFpuMode();
     player.run(2000);
@@ -294,10 +294,14 @@ TEST(FpuMode, TheCallersModeIsBackAfterEveryBlock)
 TEST(FpuMode, ARaisedFlagIsClearedBeforeAModeUnmasksIt)
 {
     const platform::FpuMode before = platform::currentFpuMode();
-    platform::FpuMode unmasked = before;
+    platform::FpuMode       unmasked = before;
     unmasked.x87Control &= static_cast<uint16_t>(~0x0004u);  // zero divide
-    __asm__ __volatile__("fldz\n\tfld1\n\tfdivp\n\tfstp %%st(0)\n\t"
-                         "fld1\n\tfldz\n\tfdivp\n\tfstp %%st(0)" : : : "st");
+    __asm__ __volatile__(
+        "fldz\n\tfld1\n\tfdivp\n\tfstp %%st(0)\n\t"
+        "fld1\n\tfldz\n\tfdivp\n\tfstp %%st(0)"
+        :
+        :
+        : "st");
     uint16_t status = 0;
     __asm__ __volatile__("fnstsw %0" : "=a"(status));
     ASSERT_NE(status & 0x0004, 0) << "no zero-divide flag to begin with";
@@ -323,8 +327,8 @@ TEST(FileName, ANameFillingTheWholeBufferIsRefused)
     memoryfiles::add(cut, waveBytes(rampWave(100)));
     memoryfiles::opened().clear();
 
-    auto* record = makeCoreModule(0, 1, &unterminatedHost, 0);
-    auto* module = static_cast<tapedeck::FilePlayerModule*>(record->object);
+    auto*                           record = makeCoreModule(0, 1, &unterminatedHost, 0);
+    auto*                           module = static_cast<tapedeck::FilePlayerModule*>(record->object);
     std::vector<std::vector<float>> buffers(16, std::vector<float>(64, 0.0f));
     for (int32_t pin = 0; pin < 16; ++pin) {
         host::PinDescription d{};

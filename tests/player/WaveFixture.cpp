@@ -12,7 +12,7 @@ std::vector<uint8_t> waveBytes(const WaveContent& wave)
     using namespace modhost::wavebytes;
     const Format format{formatPcm, static_cast<uint16_t>(wave.channels), static_cast<uint32_t>(wave.sampleRate),
                         static_cast<uint16_t>(wave.bits)};
-    Bytes samples;
+    Bytes        samples;
     for (size_t n = 0; n < wave.left.size(); ++n) {
         put(samples, static_cast<uint32_t>(wave.left[n]), wave.bits / 8);
         if (wave.channels == 2)
@@ -40,7 +40,7 @@ TempWave::TempWave(const WaveContent& wave)
     static int counter = 0;
     name = "player-fixture-" + std::to_string(++counter) + ".wav";
     const std::vector<uint8_t> bytes = waveBytes(wave);
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+    std::FILE*                 file = std::fopen(name.c_str(), "wb");
     if (file) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);

@@ -9,21 +9,21 @@
 namespace playertest {
 
 struct WaveContent {
-    int32_t channels = 2;
-    int32_t bits = 16;  // 16 or 24
-    int32_t sampleRate = 44100;
-    std::vector<int32_t> left;   // integer sample values, one per frame
-    std::vector<int32_t> right;  // stereo only
-    bool    withLoop = false;    // a smpl chunk after the data, with one loop
-    int32_t loopStart = 0;
-    int32_t loopEnd = 0;
-    int32_t claimedExtraFrames = 0;  // the data chunk claims this many frames more than it holds
+    int32_t              channels = 2;
+    int32_t              bits = 16;  // 16 or 24
+    int32_t              sampleRate = 44100;
+    std::vector<int32_t> left;              // integer sample values, one per frame
+    std::vector<int32_t> right;             // stereo only
+    bool                 withLoop = false;  // a smpl chunk after the data, with one loop
+    int32_t              loopStart = 0;
+    int32_t              loopEnd = 0;
+    int32_t              claimedExtraFrames = 0;  // the data chunk claims this many frames more than it holds
 };
 
 // The file: RIFF header, a 16-byte fmt chunk, the data chunk, then the optional smpl chunk. The
 // first frame starts at byte 44.
 std::vector<uint8_t> waveBytes(const WaveContent& wave);
-constexpr int64_t dataStart = 44;
+constexpr int64_t    dataStart = 44;
 
 // A ramp: frame n holds n + offset on the left and -(n + offset) on the right.
 WaveContent rampWave(int32_t frames, int32_t offset = 0, int32_t sampleRate = 44100);
@@ -34,7 +34,7 @@ public:
     explicit TempWave(const WaveContent& wave);
     ~TempWave();
     TempWave(const TempWave&) = delete;
-    TempWave& operator=(const TempWave&) = delete;
+    TempWave&          operator=(const TempWave&) = delete;
     const std::string& path() const { return name; }
 
 private:

@@ -15,8 +15,8 @@ namespace {
 
 using host::factory::DispatcherOpcode;
 using host::factory::ModuleRecord;
-using modhost::validate::ProbedInstance;
 using modhost::ModuleLibrary;
+using modhost::validate::ProbedInstance;
 
 constexpr int32_t opcode(DispatcherOpcode o)
 {
@@ -120,31 +120,31 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
         int32_t     datatype;
         const char* defaultText;  // null: left as supplied
         const char* extraText;
-        uint32_t    flags;        // the marker when left as supplied
+        uint32_t    flags;  // the marker when left as supplied
     };
     const uint32_t keep = 0xA5A5A5A5;
-    const Row rows[] = {
-        {"Gate", 0, 5, "0", nullptr, keep},
-        {"Rewind", 0, 5, "0", nullptr, keep},
-        {"Wave File in", 0, 1, nullptr, "wav", 0x0010},
-        {"File Pos", 0, 5, "0", nullptr, keep},
-        {"Start Adj", 0, 5, "0", nullptr, keep},
-        {"End Adj", 0, 5, "10", nullptr, keep},
-        {"Pitch", 0, 5, "5", nullptr, keep},
-        {"Direction", 0, 0, "0", "Fwd,Rev", keep},
-        {"Repeat", 0, 0, "1", "Off,On", keep},
-        {"Use File Loop", 0, 0, "0", "Off,On", keep},
-        {"Rewind Mode", 0, 0, "0", "Full,File Pos", keep},
-        {"Gate Mode", 0, 0, "0", "Off/On,Trigger", keep},
-        {"Output L", 1, 5, nullptr, nullptr, keep},
-        {"Output R", 1, 5, nullptr, nullptr, keep},
-        {"File Pos", 1, 5, nullptr, nullptr, keep},
-        {"Play Length (ms)", 1, 5, nullptr, nullptr, keep},
+    const Row      rows[] = {
+             {"Gate", 0, 5, "0", nullptr, keep},
+             {"Rewind", 0, 5, "0", nullptr, keep},
+             {"Wave File in", 0, 1, nullptr, "wav", 0x0010},
+             {"File Pos", 0, 5, "0", nullptr, keep},
+             {"Start Adj", 0, 5, "0", nullptr, keep},
+             {"End Adj", 0, 5, "10", nullptr, keep},
+             {"Pitch", 0, 5, "5", nullptr, keep},
+             {"Direction", 0, 0, "0", "Fwd,Rev", keep},
+             {"Repeat", 0, 0, "1", "Off,On", keep},
+             {"Use File Loop", 0, 0, "0", "Off,On", keep},
+             {"Rewind Mode", 0, 0, "0", "Full,File Pos", keep},
+             {"Gate Mode", 0, 0, "0", "Off/On,Trigger", keep},
+             {"Output L", 1, 5, nullptr, nullptr, keep},
+             {"Output R", 1, 5, nullptr, nullptr, keep},
+             {"File Pos", 1, 5, nullptr, nullptr, keep},
+             {"Play Length (ms)", 1, 5, nullptr, nullptr, keep},
     };
     ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0);
-    const auto* object = static_cast<const char*>(record->object);
+    const auto*   object = static_cast<const char*>(record->object);
     for (int32_t pin = 0; pin < 16; ++pin) {
-        const Row& row = rows[pin];
+        const Row&           row = rows[pin];
         host::PinDescription d;
         std::memset(&d, 0xA5, sizeof d);
         const host::PinDescription marker = d;
@@ -179,8 +179,8 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
 
 TEST_F(TapedeckExports, TwoInstancesAreIndependent)
 {
-    auto first = ProbedInstance::create(*library, {});
-    auto second = ProbedInstance::create(*library, {});
+    auto  first = ProbedInstance::create(*library, {});
+    auto  second = ProbedInstance::create(*library, {});
     auto* a = static_cast<ModuleRecord*>(first->moduleRecord());
     auto* b = static_cast<ModuleRecord*>(second->moduleRecord());
     EXPECT_NE(a->object, b->object);

@@ -48,7 +48,7 @@ protected:
 TEST_F(FileModuleBaseTest, PlayerPinsBindToTheirVariablesWhenTheHostCounts16)
 {
     RecordingHost::reset(16);
-    auto* player = new FilePlayerModule(&RecordingHost::callback, 0);
+    auto*                        player = new FilePlayerModule(&RecordingHost::callback, 0);
     host::factory::ModuleRecord* record = player->moduleRecord();
     record->dispatcher(record, opcode(DispatcherOpcode::open), 0, 0, nullptr, 0.0f);
 
@@ -127,7 +127,7 @@ TEST_F(FileModuleBaseTest, PinFlagsDecideWhoTakesAPlug)
 
 TEST_F(FileModuleBaseTest, PlugStorageFollowsTheDatatypeWhenNoVariableIsNamed)
 {
-    const int32_t datatypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const int32_t                     datatypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::vector<host::PinDescription> pins;
     for (int32_t datatype : datatypes)
         pins.push_back(host::PinDescription{nullptr, host::pinInput, datatype, "p", nullptr, nullptr, 0});
@@ -195,7 +195,7 @@ TEST_F(FileModuleBaseTest, RoutineChangeRewritesTheRecordBeforeTellingTheHost)
     struct Routines {
         static int32_t MODULE_CDECL other(void*, int32_t, int32_t) { return 0; }
     };
-    RecordingModule* module = make({}, 0);
+    RecordingModule*     module = make({}, 0);
     const ProcessRoutine initial = module->currentProcessRoutine();
     EXPECT_EQ(module->moduleRecord()->process, &FileModuleBase::nullRoutine);
 
@@ -215,7 +215,7 @@ TEST_F(FileModuleBaseTest, RoutineChangeRewritesTheRecordBeforeTellingTheHost)
 
 TEST_F(FileModuleBaseTest, OpcodeTableAnswersAndCallsTheRightOperations)
 {
-    RecordingModule* module = make({signalPin(&variables[0])}, 1);
+    RecordingModule*     module = make({signalPin(&variables[0])}, 1);
     host::PinDescription d{};
     EXPECT_EQ(module->dispatchThroughRecord(DispatcherOpcode::getPinProperties, 0, 0, &d), 1);
     EXPECT_EQ(module->dispatchThroughRecord(DispatcherOpcode::getPinProperties, 1, 0, &d), 0);
@@ -245,8 +245,8 @@ TEST_F(FileModuleBaseTest, ProcessRoutineInfoIsSharedAndNamesTheLastAsker)
 {
     RecordingModule* first = make({}, 0);
     RecordingModule* second = make({}, 0);
-    const int32_t a = first->dispatchThroughRecord(DispatcherOpcode::getProcessRoutineInfo);
-    const auto* info = reinterpret_cast<const ProcessRoutineInfo*>(static_cast<intptr_t>(a));
+    const int32_t    a = first->dispatchThroughRecord(DispatcherOpcode::getProcessRoutineInfo);
+    const auto*      info = reinterpret_cast<const ProcessRoutineInfo*>(static_cast<intptr_t>(a));
     if (HOST_ABI_32BIT) {
         EXPECT_EQ(info->routine, &first->currentProcessRoutine());
     }
@@ -264,7 +264,7 @@ TEST_F(FileModuleBaseTest, ProcessRoutineInfoIsSharedAndNamesTheLastAsker)
 
 TEST_F(FileModuleBaseTest, CloseDestroysTheModuleOpenedOrNot)
 {
-    bool destroyed = false;
+    bool  destroyed = false;
     auto* never = new RecordingModule(&RecordingHost::callback, {}, &destroyed);
     EXPECT_EQ(never->dispatchThroughRecord(DispatcherOpcode::close), 1);
     EXPECT_TRUE(destroyed);

@@ -46,8 +46,8 @@ public:
     void resumeIndex(int32_t index) noexcept override { calls.push_back("resumeIndex " + std::to_string(index)); }
     void miscRequest(int32_t value, int32_t index, void* ptr) noexcept override
     {
-        calls.push_back("misc " + std::to_string(value) + " " + std::to_string(index) + " "
-                        + std::to_string(reinterpret_cast<uintptr_t>(ptr)));
+        calls.push_back("misc " + std::to_string(value) + " " + std::to_string(index) + " " +
+                        std::to_string(reinterpret_cast<uintptr_t>(ptr)));
     }
 
     int32_t dispatchThroughRecord(host::factory::DispatcherOpcode opcode, int32_t index = 0, int32_t value = 0,
@@ -90,8 +90,8 @@ struct RecordingHost {
         uintptr_t ptr;
     };
     static inline std::vector<Request> requests;
-    static inline int32_t pinCount = 0;
-    static inline int32_t bufferAddressBase = 0x5000;
+    static inline int32_t              pinCount = 0;
+    static inline int32_t              bufferAddressBase = 0x5000;
     // What the record's process word held when the host heard of a routine change.
     static inline std::vector<host::factory::ProcessEntry> processAtChange;
 
@@ -106,12 +106,15 @@ struct RecordingHost {
     {
         requests.push_back({record, opcode, index, value, reinterpret_cast<uintptr_t>(ptr)});
         switch (static_cast<host::HostOpcode>(opcode)) {
-        case host::HostOpcode::getPinCount: return pinCount;
-        case host::HostOpcode::getPinValue: return bufferAddressBase + index;
+        case host::HostOpcode::getPinCount:
+            return pinCount;
+        case host::HostOpcode::getPinValue:
+            return bufferAddressBase + index;
         case host::HostOpcode::processRoutineChanged:
             processAtChange.push_back(static_cast<host::factory::ModuleRecord*>(record)->process);
             return 0;
-        default: return 0;
+        default:
+            return 0;
         }
     }
 

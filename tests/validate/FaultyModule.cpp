@@ -6,11 +6,11 @@
 #include <new>
 
 #define FAULT_NONE 0
-#define FAULT_GUARD 1          // writes one sample past its block
-#define FAULT_NAN 2            // squares large inputs into infinity
-#define FAULT_SHARED_STATE 3   // instances share a counter, so twins differ
-#define FAULT_LEAK 4           // keeps a block of memory per opened instance
-#define FAULT_BAD_REQUEST 5    // reports status 3, for a pin that does not exist
+#define FAULT_GUARD 1         // writes one sample past its block
+#define FAULT_NAN 2           // squares large inputs into infinity
+#define FAULT_SHARED_STATE 3  // instances share a counter, so twins differ
+#define FAULT_LEAK 4          // keeps a block of memory per opened instance
+#define FAULT_BAD_REQUEST 5   // reports status 3, for a pin that does not exist
 
 namespace {
 

@@ -24,7 +24,7 @@ ValidationRun validate(const std::string& module, uint64_t seed = 3)
     ModuleLibrary library;
     library.load(moduleLibraryPath(module, MODULE_DIR));
     std::ostringstream out;
-    Validation validation(library, ValidationOptions{1, seed, ""}, out);
+    Validation         validation(library, ValidationOptions{1, seed, ""}, out);
     runAllChecks(validation);
     return ValidationRun{validation.passed(), validation.failed(), out.str()};
 }
@@ -94,16 +94,26 @@ TEST(RequestRules, TellWellFormedFromMalformed)
     };
     const auto outside = [](int32_t opcode) { return static_cast<HostOpcode>(opcode); };  // in no table
     const Case cases[] = {
-        {HostOpcode::setPinStatus, 2, 2, 0, true},       {HostOpcode::setPinStatus, 2, 0, 0, true},
-        {HostOpcode::setPinStatus, 2, 3, 0, false},      {HostOpcode::setPinStatus, 2, -1, 0, false},
-        {HostOpcode::setPinStatus, 0, 2, 0, false},      {HostOpcode::setPinStatus, 3, 2, 0, false},
-        {HostOpcode::setPinStatus, -1, 2, 0, false},     {HostOpcode::getSampleClock, 99, 0, 0, true},
-        {HostOpcode::getPinText, 1, 300, 64, true},      {HostOpcode::getPinText, 1, 0, 64, false},
-        {HostOpcode::getPinText, 1, 300, 0, false},      {HostOpcode::getPinText, 0, 300, 64, false},
-        {HostOpcode::getPinValue, 2, 0, 0, true},        {HostOpcode::getPinValue, 3, 0, 0, false},
-        {HostOpcode::processRoutineChanged, 0, 0, 0, true}, {HostOpcode::sleep, 0, 0, 0, true},
-        {HostOpcode::getPinCount, 0, 0, 0, true},        {outside(5), 0, 0, 0, false},
-        {outside(-1), 0, 0, 0, false},                   {outside(9), 0, 0, 0, false},
+        {HostOpcode::setPinStatus, 2, 2, 0, true},
+        {HostOpcode::setPinStatus, 2, 0, 0, true},
+        {HostOpcode::setPinStatus, 2, 3, 0, false},
+        {HostOpcode::setPinStatus, 2, -1, 0, false},
+        {HostOpcode::setPinStatus, 0, 2, 0, false},
+        {HostOpcode::setPinStatus, 3, 2, 0, false},
+        {HostOpcode::setPinStatus, -1, 2, 0, false},
+        {HostOpcode::getSampleClock, 99, 0, 0, true},
+        {HostOpcode::getPinText, 1, 300, 64, true},
+        {HostOpcode::getPinText, 1, 0, 64, false},
+        {HostOpcode::getPinText, 1, 300, 0, false},
+        {HostOpcode::getPinText, 0, 300, 64, false},
+        {HostOpcode::getPinValue, 2, 0, 0, true},
+        {HostOpcode::getPinValue, 3, 0, 0, false},
+        {HostOpcode::processRoutineChanged, 0, 0, 0, true},
+        {HostOpcode::sleep, 0, 0, 0, true},
+        {HostOpcode::getPinCount, 0, 0, 0, true},
+        {outside(5), 0, 0, 0, false},
+        {outside(-1), 0, 0, 0, false},
+        {outside(9), 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         const HostRequest request{static_cast<int32_t>(c.opcode), c.index, c.value, c.ptr};

@@ -14,8 +14,8 @@
 #include "tapedeck/WaveFile.h"
 
 using namespace modhost::wavebytes;
-using wavetest::writeFile;
 using tapedeck::WaveFile;
+using wavetest::writeFile;
 
 namespace {
 
@@ -64,8 +64,9 @@ TEST(GrowingFile, CountGrowsAndReadsContinue)
 {
     constexpr float s16 = 0x1.0004p-15f;
     // A LIST chunk ahead of the data, so that counting has a chunk to walk past.
-    const Bytes start = riff({fmt(Format{1, 2, 44100, 16, -1}), chunk("LIST", Bytes(9)), chunk("data", frames16(1, 100))});
-    const long sizeOffset = 12 + 24 + 18 + 4;
+    const Bytes start =
+        riff({fmt(Format{1, 2, 44100, 16, -1}), chunk("LIST", Bytes(9)), chunk("data", frames16(1, 100))});
+    const long        sizeOffset = 12 + 24 + 18 + 4;
     const std::string path = writeFile("growing.wav", start);
 
     WaveFile wave;
@@ -98,7 +99,7 @@ TEST(GrowingFile, CountGrowsAndReadsContinue)
 TEST(GrowingFile, RewrittenWithoutDataKeepsTheLastCount)
 {
     const std::string path = writeFile("rewritten.wav", riff({fmt(Format{}), chunk("data", Bytes(20))}));
-    WaveFile wave;
+    WaveFile          wave;
     ASSERT_EQ(wave.parse(path.c_str()), 0);
     ASSERT_EQ(wave.countFrames(), 10);
     ASSERT_TRUE(asAnotherWriter([&] {

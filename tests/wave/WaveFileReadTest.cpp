@@ -13,8 +13,8 @@
 #include "tapedeck/WaveFile.h"
 
 using namespace modhost::wavebytes;
-using wavetest::writeFile;
 using tapedeck::WaveFile;
+using wavetest::writeFile;
 
 // Counts the reader's scratch allocations, which use the non-throwing array form.
 namespace {
@@ -91,9 +91,9 @@ TEST(ReadFrames, TwentyFourBitStereoExactValues)
 }
 
 struct LayoutCase {
-    const char* name;
-    Format format;
-    Bytes data;
+    const char*        name;
+    Format             format;
+    Bytes              data;
     std::vector<float> left, right;
 };
 
@@ -108,7 +108,11 @@ constexpr float s24 = 0x1.000004p-23f;
 const LayoutCase layoutCases[] = {
     {"Mono16", mono16, samples16({1, -2, 32767}), {1 * s16, -2 * s16, 32767 * s16}, {1 * s16, -2 * s16, 32767 * s16}},
     {"Stereo16", stereo16, samples16({1, -1, 2, -2}), {1 * s16, 2 * s16}, {-1 * s16, -2 * s16}},
-    {"Mono24", mono24, samples24({1, -1, 8388607}), {1 * s24, -1 * s24, 8388607 * s24}, {1 * s24, -1 * s24, 8388607 * s24}},
+    {"Mono24",
+     mono24,
+     samples24({1, -1, 8388607}),
+     {1 * s24, -1 * s24, 8388607 * s24},
+     {1 * s24, -1 * s24, 8388607 * s24}},
     {"Stereo24", stereo24, samples24({5, -5, -8388608, 65536}), {5 * s24, -8388608 * s24}, {-5 * s24, 65536 * s24}},
 };
 
@@ -117,11 +121,12 @@ class Layout : public testing::TestWithParam<LayoutCase> {};
 TEST_P(Layout, ChannelsLandInTheirOutputs)
 {
     const LayoutCase& c = GetParam();
-    WaveFile wave;
+    WaveFile          wave;
     parsed(wave, std::string("layout-") + c.name + ".wav", riff({fmt(c.format), chunk("data", c.data)}));
-    const size_t frames = c.left.size();
+    const size_t       frames = c.left.size();
     std::vector<float> left(frames + 1, 99.0f), right(frames + 1, 99.0f);
-    ASSERT_EQ(wave.readFrames(left.data(), right.data(), static_cast<int32_t>(frames + 1)), static_cast<int32_t>(frames));
+    ASSERT_EQ(wave.readFrames(left.data(), right.data(), static_cast<int32_t>(frames + 1)),
+              static_cast<int32_t>(frames));
     for (size_t n = 0; n < frames; ++n) {
         EXPECT_EQ(left[n], c.left[n]) << n;
         EXPECT_EQ(right[n], c.right[n]) << n;
@@ -158,9 +163,9 @@ TEST(ReadFrames, StereoRunsGiveEachSampleItsValue)
 {
     for (const int32_t bits : {16, 24}) {
         SCOPED_TRACE(bits);
-        const int32_t top = bits == 16 ? 32767 : 8388607;
-        std::vector<int32_t> values = {-top - 1, top, -1, 0, 1, (top + 1) / 2, -(top + 1) / 2 - 1, top & ~0xFF, 0xFF,
-                                       -top - 1 + 0xFF};
+        const int32_t        top = bits == 16 ? 32767 : 8388607;
+        std::vector<int32_t> values = {
+            -top - 1, top, -1, 0, 1, (top + 1) / 2, -(top + 1) / 2 - 1, top & ~0xFF, 0xFF, -top - 1 + 0xFF};
         uint32_t state = 7;
         while (values.size() < 2 * 14) {
             state = state * 1664525u + 1013904223u;
@@ -171,7 +176,8 @@ TEST(ReadFrames, StereoRunsGiveEachSampleItsValue)
             for (int32_t byte = 0; byte < bits / 8; ++byte)
                 data.push_back(static_cast<uint8_t>(v >> (8 * byte)));
         WaveFile wave;
-        parsed(wave, "runs" + std::to_string(bits) + ".wav", riff({fmt(bits == 16 ? stereo16 : stereo24), chunk("data", data)}));
+        parsed(wave, "runs" + std::to_string(bits) + ".wav",
+               riff({fmt(bits == 16 ? stereo16 : stereo24), chunk("data", data)}));
         const float scale = bits == 16 ? s16 : s24;
         for (const bool truncating : {false, true}) {
             const platform::FpuMode before = platform::currentFpuMode();
@@ -182,7 +188,8 @@ TEST(ReadFrames, StereoRunsGiveEachSampleItsValue)
                 ASSERT_EQ(wave.readFrames(left.data(), right.data(), frames), frames);
                 for (int32_t n = 0; n < frames; ++n) {
                     EXPECT_EQ(bitsOf(left[n]), bitsOf(static_cast<float>(values[2 * n]) * scale)) << frames << " " << n;
-                    EXPECT_EQ(bitsOf(right[n]), bitsOf(static_cast<float>(values[2 * n + 1]) * scale)) << frames << " " << n;
+                    EXPECT_EQ(bitsOf(right[n]), bitsOf(static_cast<float>(values[2 * n + 1]) * scale))
+                        << frames << " " << n;
                 }
                 EXPECT_EQ(left[frames], 99.0f);
                 EXPECT_EQ(right[frames], 99.0f);
@@ -220,7 +227,7 @@ TEST(ReadFrames, StopsAtTheEndOfTheData)
 TEST(ReadFrames, FileTruncatedInsideTheData)
 {
     const Bytes whole = riff({fmt(mono24), chunk("data", samples24({1, 2, 3, 4, 5, 6, 7, 8}))});
-    WaveFile wave;
+    WaveFile    wave;
     parsed(wave, "cut-data.wav", prefix(whole, whole.size() - 8));
     EXPECT_EQ(wave.countFrames(), 5);
     float left[8], right[8];
@@ -247,24 +254,26 @@ TEST(ReadFrames, DataClaimsOfTwoToThe31AndBeyond)
     for (const uint32_t claim : {0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFEu}) {
         SCOPED_TRACE(claim);
         WaveFile wave;
-        parsed(wave, "beyond-claim.wav", riff({fmt(stereo16), chunkDeclaring("data", claim, samples16({1, 2, 3, 4, 5, 6}))}));
+        parsed(wave, "beyond-claim.wav",
+               riff({fmt(stereo16), chunkDeclaring("data", claim, samples16({1, 2, 3, 4, 5, 6}))}));
         EXPECT_EQ(wave.countFrames(), 3);
         float left[4], right[4];
         EXPECT_EQ(wave.readFrames(left, right, 4), 3);
         EXPECT_EQ(left[2], 5 * s16);
     }
     WaveFile list;
-    EXPECT_EQ(list.parse(writeFile("beyond-list.wav", riff({fmt(stereo16), chunkDeclaring("LIST", 0x80000000u, Bytes(4)),
-                                                             chunk("data", samples16({1, 2}))}))
-                             .c_str()),
-              4);
+    EXPECT_EQ(
+        list.parse(writeFile("beyond-list.wav", riff({fmt(stereo16), chunkDeclaring("LIST", 0x80000000u, Bytes(4)),
+                                                      chunk("data", samples16({1, 2}))}))
+                       .c_str()),
+        4);
 }
 
 TEST(ReadFrames, RequestsThatCannotBeRead)
 {
     WaveFile wave;
     parsed(wave, "requests.wav", riff({fmt(stereo24), chunk("data", samples24({1, 2, 3, 4}))}));
-    float left[2] = {99.0f, 99.0f}, right[2] = {99.0f, 99.0f};
+    float     left[2] = {99.0f, 99.0f}, right[2] = {99.0f, 99.0f};
     const int before = nothrowArrayAllocations;
     EXPECT_EQ(wave.readFrames(left, right, 0), 0);
     EXPECT_EQ(wave.readFrames(left, right, -3), 0);
@@ -277,7 +286,7 @@ TEST(ReadFrames, RequestsThatCannotBeRead)
 
 TEST(ReadFrames, NothingWithoutAUsableFile)
 {
-    float left[4] = {}, right[4] = {};
+    float    left[4] = {}, right[4] = {};
     WaveFile fresh;
     EXPECT_EQ(fresh.readFrames(left, right, 4), 0);
     EXPECT_EQ(fresh.countFrames(), 0);
@@ -288,13 +297,15 @@ TEST(ReadFrames, NothingWithoutAUsableFile)
     EXPECT_EQ(missing.countFrames(), 0);
 
     WaveFile refused;
-    ASSERT_EQ(refused.parse(writeFile("refused.wav", riff({fmt(Format{1, 1, 44100, 8, -1}), chunk("data", Bytes(8))})).c_str()), 3);
+    ASSERT_EQ(refused.parse(
+                  writeFile("refused.wav", riff({fmt(Format{1, 1, 44100, 8, -1}), chunk("data", Bytes(8))})).c_str()),
+              3);
     EXPECT_EQ(refused.readFrames(left, right, 4), 0);
 }
 
 TEST(SeekFrame, PositionsAtFramesOfTheData)
 {
-    WaveFile wave;
+    WaveFile    wave;
     const Bytes file = riff({fmt(stereo16), chunk("data", samples16({1, 2, 3, 4, 5, 6}))});
     parsed(wave, "seek.wav", file);
     const int32_t dataStart = 12 + 24 + 8;
@@ -336,7 +347,7 @@ TEST(ReadBuffer, ReplacedOnlyWhenTheRequestSizeChanges)
     WaveFile wave;
     parsed(wave, "buffer.wav", riff({fmt(stereo16), chunk("data", Bytes(4 * 4096))}));
     std::vector<float> left(1024), right(1024);
-    const int before = nothrowArrayAllocations;
+    const int          before = nothrowArrayAllocations;
     EXPECT_EQ(wave.readFrames(left.data(), right.data(), 1024), 1024);
     EXPECT_EQ(wave.readFrames(left.data(), right.data(), 1024), 1024);
     EXPECT_EQ(nothrowArrayAllocations, before + 1);

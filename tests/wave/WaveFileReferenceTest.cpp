@@ -16,8 +16,8 @@ using tapedeck::WaveFile;
 namespace {
 
 struct Reference {
-    std::string name;
-    int32_t frames = 0, channels = 0, bits = 0, rate = 0, loopStart = 0, loopEnd = 0;
+    std::string          name;
+    int32_t              frames = 0, channels = 0, bits = 0, rate = 0, loopStart = 0, loopEnd = 0;
     std::vector<int32_t> samples;  // interleaved, left-aligned in 32 bits
 };
 
@@ -26,7 +26,7 @@ const std::string referenceDir = WAVE_REFERENCE_DIR;
 std::vector<int32_t> readDump(const std::string& path)
 {
     std::vector<int32_t> out;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE*                file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return out;
     unsigned char b[4];
@@ -40,10 +40,10 @@ std::vector<int32_t> readDump(const std::string& path)
 std::vector<Reference> readManifest()
 {
     std::vector<Reference> out;
-    std::ifstream manifest(referenceDir + "/manifest.txt");
-    std::string line;
+    std::ifstream          manifest(referenceDir + "/manifest.txt");
+    std::string            line;
     while (std::getline(manifest, line)) {
-        Reference r;
+        Reference          r;
         std::istringstream fields(line);
         if (!(fields >> r.name >> r.frames >> r.channels >> r.bits >> r.rate >> r.loopStart >> r.loopEnd))
             continue;
@@ -67,8 +67,8 @@ void expectFrames(const Reference& r, int32_t first, int32_t count, const std::v
 {
     for (int32_t n = 0; n < count; ++n) {
         const size_t at = static_cast<size_t>(first + n) * static_cast<size_t>(r.channels);
-        const float l = expectedValue(r, r.samples[at]);
-        const float rt = r.channels == 2 ? expectedValue(r, r.samples[at + 1]) : l;
+        const float  l = expectedValue(r, r.samples[at]);
+        const float  rt = r.channels == 2 ? expectedValue(r, r.samples[at + 1]) : l;
         if (left[static_cast<size_t>(n)] != l || right[static_cast<size_t>(n)] != rt) {
             ADD_FAILURE() << "frame " << first + n << ": " << left[static_cast<size_t>(n)] << ", "
                           << right[static_cast<size_t>(n)] << " instead of " << l << ", " << rt;
@@ -80,7 +80,7 @@ void expectFrames(const Reference& r, int32_t first, int32_t count, const std::v
 TEST(ReferenceFiles, EveryWriterIsPresent)
 {
     const std::vector<Reference> files = readManifest();
-    bool libsndfile = false, sox = false, pipedSox = false, pipedArecord = false;
+    bool                         libsndfile = false, sox = false, pipedSox = false, pipedArecord = false;
     for (const Reference& r : files) {
         libsndfile = libsndfile || r.name.rfind("sf-", 0) == 0;
         sox = sox || r.name.rfind("sox-", 0) == 0;
@@ -109,7 +109,7 @@ TEST(ReferenceFiles, PropertiesMatchLibsndfile)
 // Streaming in the player's window size, to the end of the data and past it.
 TEST(ReferenceFiles, StreamedFramesMatchLibsndfile)
 {
-    constexpr int32_t window = 1024;
+    constexpr int32_t  window = 1024;
     std::vector<float> left(window), right(window);
     for (const Reference& r : readManifest()) {
         SCOPED_TRACE(r.name);
@@ -130,7 +130,7 @@ TEST(ReferenceFiles, StreamedFramesMatchLibsndfile)
 // Backward from the end in overlapping windows of another size, as reverse playback reads.
 TEST(ReferenceFiles, SeekedFramesMatchLibsndfile)
 {
-    constexpr int32_t window = 1023;
+    constexpr int32_t  window = 1023;
     std::vector<float> left(window), right(window);
     for (const Reference& r : readManifest()) {
         SCOPED_TRACE(r.name);

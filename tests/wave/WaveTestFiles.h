@@ -13,7 +13,7 @@ namespace wavetest {
 inline std::string writeFile(const std::string& name, const modhost::wavebytes::Bytes& bytes)
 {
     const std::string path = std::string(WAVE_TEST_DIR) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE*             file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return path;
     if (!bytes.empty())

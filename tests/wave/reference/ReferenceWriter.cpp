@@ -18,13 +18,13 @@ namespace {
 
 struct Written {
     const char* name;
-    int format;
-    int channels;
-    int rate;
-    int frames;
-    bool loop;
-    bool strings;        // title, artist and comment in a LIST chunk
-    bool stringsAtEnd;   // set after the samples, so that the LIST chunk follows the data
+    int         format;
+    int         channels;
+    int         rate;
+    int         frames;
+    bool        loop;
+    bool        strings;       // title, artist and comment in a LIST chunk
+    bool        stringsAtEnd;  // set after the samples, so that the LIST chunk follows the data
 };
 
 const Written writtenFiles[] = {
@@ -44,7 +44,7 @@ const Written writtenFiles[] = {
 std::vector<int> signal(int samples)
 {
     std::vector<int> out(static_cast<size_t>(samples));
-    uint32_t state = 12345;
+    uint32_t         state = 12345;
     for (int n = 0; n < samples; ++n) {
         state = state * 1664525u + 1013904223u;
         out[static_cast<size_t>(n)] = static_cast<int>(state);
@@ -71,7 +71,7 @@ int write(const std::string& dir)
         info.channels = w.channels;
         info.format = w.format;
         const std::string path = dir + "/" + w.name + ".wav";
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        SNDFILE*          file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (file == nullptr) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
             return 1;
@@ -106,7 +106,7 @@ int write(const std::string& dir)
 
 int dump(const char* in, const char* out)
 {
-    SF_INFO info = {};
+    SF_INFO  info = {};
     SNDFILE* file = sf_open(in, SFM_READ, &info);
     if (file == nullptr) {
         std::fprintf(stderr, "%s: %s\n", in, sf_strerror(nullptr));
@@ -118,7 +118,7 @@ int dump(const char* in, const char* out)
         return 1;
     }
     SF_INSTRUMENT instrument = {};
-    long long loopStart = 0, loopEnd = 0;
+    long long     loopStart = 0, loopEnd = 0;
     if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) && instrument.loop_count > 0) {
         // libsndfile counts the loop end one past the frame the file names.
         loopStart = instrument.loops[0].start;
@@ -130,7 +130,7 @@ int dump(const char* in, const char* out)
     if (dumpFile == nullptr)
         return 1;
     for (const int s : samples) {
-        const uint32_t u = static_cast<uint32_t>(s);
+        const uint32_t      u = static_cast<uint32_t>(s);
         const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
                                         static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
         std::fwrite(bytes, 1, 4, dumpFile);
@@ -138,8 +138,8 @@ int dump(const char* in, const char* out)
     std::fclose(dumpFile);
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const int bits = subtype == SF_FORMAT_PCM_16 ? 16 : subtype == SF_FORMAT_PCM_24 ? 24 : 0;
-    std::printf("%lld %d %d %d %lld %lld\n", static_cast<long long>(info.frames), info.channels, bits,
-                info.samplerate, loopStart, loopEnd);
+    std::printf("%lld %d %d %d %lld %lld\n", static_cast<long long>(info.frames), info.channels, bits, info.samplerate,
+                loopStart, loopEnd);
     return 0;
 }
 
