@@ -108,6 +108,56 @@ bool clearOfSeams(double low, double high, double lo, double hi)
     return low > clear && away(lo) && away(hi);
 }
 
+// Where steady play writes, and what it writes to File Pos and Play Length.
+struct SteadyOutputs {
+    float* left;
+    float* right;
+    float* filePos;
+    float* playLength;
+    double positionScale;
+    float  length;
+};
+
+// Four samples of steady play at one frame per sample, up or down, from the whole frame p, which
+// the window holds with the three frames it reaches.
+template <bool up>
+void playFourWholeFrames(int32_t k, double p, const SampleWindow::Frames& frames, const SteadyOutputs& out)
+{
+    constexpr double step = up ? 1.0 : -1.0;
+    frames.atFourWhole<up>(static_cast<int32_t>(p - frames.windowStart), &out.left[k], &out.right[k]);
+    // Each sample's File Pos is where its step leaves the position.
+    const __m128d scale = _mm_set1_pd(out.positionScale);
+    const __m128d ahead01 = _mm_add_pd(_mm_set1_pd(p), _mm_set_pd(2.0 * step, step));
+    const __m128d ahead23 = _mm_add_pd(_mm_set1_pd(p), _mm_set_pd(4.0 * step, 3.0 * step));
+    _mm_storeu_ps(&out.filePos[k],
+                  _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(ahead01, scale)), _mm_cvtpd_ps(_mm_mul_pd(ahead23, scale))));
+    _mm_storeu_ps(&out.playLength[k], _mm_set1_ps(out.length));
+}
+
+// Steady play at one frame per sample, up or down, from the whole frame p on, for as long as a run
+// of eight samples, then of four, lies in the stretch and clear of the seams of lo and hi. A sum of
+// p and a whole number of frames is exact, so these are the positions that adding the step sample
+// by sample reaches. Answers the first sample it did not play, with p moved to its position.
+template <bool repeating, bool up>
+int32_t glideWholeFrames(int32_t k, int32_t heldEnd, double& p, const SampleWindow::Frames& frames,
+                         const Stretch& stretch, double lo, double hi, const SteadyOutputs& out)
+{
+    constexpr double step = up ? 1.0 : -1.0;
+    const auto       runFits = [&](double last) {
+        return stretch.holds(p, last) && (!repeating || clearOfSeams(std::min(p, last), std::max(p, last), lo, hi));
+    };
+    for (; k + 8 <= heldEnd && runFits(p + 7.0 * step); k += 8) {
+        playFourWholeFrames<up>(k, p, frames, out);
+        playFourWholeFrames<up>(k + 4, p + 4.0 * step, frames, out);
+        p += 8.0 * step;
+    }
+    for (; k + 4 <= heldEnd && runFits(p + 3.0 * step); k += 4) {
+        playFourWholeFrames<up>(k, p, frames, out);
+        p += 4.0 * step;
+    }
+    return k;
+}
+
 }  // namespace
 
 int32_t MODULE_CDECL FilePlayerModule::processNoRepeat(void* object, int32_t bufferOffset, int32_t sampleCount) noexcept
@@ -283,9 +333,18 @@ int32_t FilePlayerModule::glide(int32_t k, int32_t heldEnd)
     double        p = position;
     const int32_t from = k;
 
+    // At the recorded speed from a whole frame (a rewind to the start at 5 V, with the file at the
+    // host's rate), every position is a whole frame, reached exactly, and the window serves its
+    // slots as they are.
+    const Stretch       stretch = steadyStretch<repeating>(direction, lo, hi, frames);
+    const SteadyOutputs out{left, right, filePosAt, playLengthAt, scale, length};
+    if (step == 1.0 && p == std::trunc(p))
+        k = glideWholeFrames<repeating, true>(k, heldEnd, p, frames, stretch, lo, hi, out);
+    else if (step == -1.0 && p == std::trunc(p))
+        k = glideWholeFrames<repeating, false>(k, heldEnd, p, frames, stretch, lo, hi, out);
+
     // Four samples a run while a whole run lies in the stretch: one test of the bounds for the four,
     // and the window read two samples at a time.
-    const Stretch stretch = steadyStretch<repeating>(direction, lo, hi, frames);
     for (; k + 4 <= heldEnd; k += 4) {
         const double p1 = p + step, p2 = p1 + step, p3 = p2 + step, p4 = p3 + step;
         if (!stretch.holds(p, p3))

@@ -61,6 +61,26 @@ public:
             interpolateTwo(windowR, n0, n1, f, right);
         }
 
+        // The frames at four whole positions a frame apart, which they hold, the first in slot n
+        // and the others above it (`up`) or below it, into left[0..3] and right[0..3]: the slots
+        // themselves. `at` gives no other value there: f is 0, and a slot plus its rise times 0 is
+        // the slot, since slots hold scaled integer samples, never -0.0 nor a value that is not finite.
+        template <bool up>
+        void atFourWhole(int32_t n, float* left, float* right) const
+        {
+            _mm_storeu_ps(left, fourSlots<up>(windowL + n));
+            _mm_storeu_ps(right, fourSlots<up>(windowR + n));
+        }
+
+        template <bool up>
+        static __m128 fourSlots(const float* slot)
+        {
+            if (up)
+                return _mm_loadu_ps(slot);
+            const __m128 below = _mm_loadu_ps(slot - 3);
+            return _mm_shuffle_ps(below, below, _MM_SHUFFLE(0, 1, 2, 3));
+        }
+
         // Slots n0 and n1 of one channel, each with its partner, f0 and f1 of the way between.
         static void interpolateTwo(const float* window, uint32_t n0, uint32_t n1, __m128d f, float* out)
         {
