@@ -254,7 +254,10 @@ def fmt(value, unit):
 
 
 # The player's runs: bench_modules arguments, label, goal against libsndfile at its best read size.
-PLAYER_RUNS = (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", 0.5), ("0.625 fwd", "6.25 V forward", 0.35))
+# The 5 V runs start from a whole frame, as a rewind to the start does; the last run starts between
+# two frames, where every sample is interpolated, and has no goal.
+PLAYER_RUNS = (("0.5 fwd", "5 V forward", 0.5), ("0.5 rev", "5 V reverse", 0.5), ("0.625 fwd", "6.25 V forward", 0.35),
+               ("0.5 fwd 0.1", "5 V forward from between two frames (Start Adj 0.1)", None))
 SNDFILE_READS = (256, 1024, 4096, 16384)
 
 

@@ -93,7 +93,7 @@ for pass in 1 2 3; do
     for flavour in linux win32; do
       at=""
       [ "$flavour" = win32 ] && at="Z:"
-      for run in "0.5 fwd" "0.5 rev" "0.625 fwd"; do
+      for run in "0.5 fwd" "0.5 rev" "0.625 fwd" "0.5 fwd 0.1"; do
         # shellcheck disable=SC2086
         modules "$flavour" player "$at$PWD/$data/stereo$bits.wav" $run --repetitions 3
       done
@@ -144,6 +144,7 @@ for bits in 16 24; do
   callgrind "player$bits-0.5-fwd" player "$file" 0.5 fwd --frames 441000
   callgrind "player$bits-0.5-rev" player "$file" 0.5 rev --frames 441000
   callgrind "player$bits-0.625-fwd" player "$file" 0.625 fwd --frames 441000
+  callgrind "player$bits-0.5-fwd-0.1" player "$file" 0.5 fwd 0.1 --frames 441000
   callgrind "reads$bits-fwd" reads "$file" fwd --frames 441000
   for reads in $sndfile_reads; do
     callgrind "sndfile$bits-$reads" sndfile "$file" "$reads" --frames 441000

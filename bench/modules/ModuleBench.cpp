@@ -3,7 +3,7 @@
 //
 //   bench_modules equalizer SIGNAL.f32 [--instances N] [--frames N] [--repetitions R]
 //   bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]
-//   bench_modules player FILE.wav PITCH fwd|rev [--frames N] [--repetitions R]
+//   bench_modules player FILE.wav PITCH fwd|rev [START_ADJ] [--frames N] [--repetitions R]
 //   bench_modules reads FILE.wav fwd|rev [...]          (the player's window reads alone)
 //   bench_modules sndfile FILE.wav READ_FRAMES [...]    (native builds only)
 //   bench_modules sizes                       (memory per instance, in this build's layout)
@@ -41,7 +41,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: bench_modules equalizer SIGNAL.f32 [--instances N] [--frames N] [--repetitions R]\n"
                  "       bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]\n"
-                 "       bench_modules player FILE.wav PITCH fwd|rev [--frames N] [--repetitions R]\n"
+                 "       bench_modules player FILE.wav PITCH fwd|rev [START_ADJ] [--frames N] [--repetitions R]\n"
                  "       bench_modules reads FILE.wav fwd|rev [--frames N] [--repetitions R]\n"
                  "       bench_modules sndfile FILE.wav READ_FRAMES [--frames N] [--repetitions R]\n"
                  "       bench_modules sizes\n");
@@ -89,8 +89,9 @@ bench::Workload makeWorkload(const Options& o)
         return name == "equalizer" ? bench::equalizerWorkload(MODULE_DIR, w[1], o.frameLimit, o.instances)
                : name == "chain"   ? bench::chainWorkload(w[1], o.frameLimit)
                                    : bench::biquadsWorkload(w[1], o.frameLimit);
-    if (name == "player" && w.size() == 4 && (w[3] == "fwd" || w[3] == "rev"))
-        return bench::playerWorkload(MODULE_DIR, w[1], std::strtof(w[2].c_str(), nullptr), w[3] == "rev", o.frameLimit);
+    if (name == "player" && (w.size() == 4 || w.size() == 5) && (w[3] == "fwd" || w[3] == "rev"))
+        return bench::playerWorkload(MODULE_DIR, w[1], std::strtof(w[2].c_str(), nullptr), w[3] == "rev",
+                                     w.size() == 5 ? std::strtof(w[4].c_str(), nullptr) : 0.0f, o.frameLimit);
     if (name == "reads" && w.size() == 3 && (w[2] == "fwd" || w[2] == "rev"))
         return bench::windowReadsWorkload(w[1], w[2] == "rev", o.frameLimit);
     if (name == "sndfile" && w.size() == 3 && std::atoi(w[2].c_str()) > 0)

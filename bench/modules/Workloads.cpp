@@ -172,9 +172,18 @@ Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
 }
 
 Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
-                        int64_t frameLimit)
+                        float startAdj, int64_t frameLimit)
 {
-    enum Pin : int32_t { gate = 0, rewind = 1, file = 2, endAdj = 5, pitchPin = 6, direction = 7, repeat = 8 };
+    enum Pin : int32_t {
+        gate = 0,
+        rewind = 1,
+        file = 2,
+        startAdjPin = 4,
+        endAdj = 5,
+        pitchPin = 6,
+        direction = 7,
+        repeat = 8
+    };
     Workload                      work;
     const modhost::ModuleLibrary* tapedeck = library("tapedeck", moduleDir, work.error);
     if (tapedeck == nullptr)
@@ -190,6 +199,7 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
     player->setText(file, waveFile);
     player->announce(gate, 2);
     std::fill(player->buffer(gate), player->buffer(gate) + block, 1.0f);
+    std::fill(player->buffer(startAdjPin), player->buffer(startAdjPin) + block, startAdj);
     std::fill(player->buffer(endAdj), player->buffer(endAdj) + block, 1.0f);
     std::fill(player->buffer(pitchPin), player->buffer(pitchPin) + block, pitch);
 
@@ -200,17 +210,19 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
         return work;
     }
     const double  speed = std::pow(2.0, 10.0 * pitch - 5.0);
-    const int64_t samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
+    const double  span = (frames - 1) * (1.0 - static_cast<double>(startAdj));  // frames from Start Adj to the last
+    const int64_t samples = static_cast<int64_t>(std::ceil(span / speed));
     const int64_t limit =
         frameLimit > 0 ? std::min(samples, static_cast<int64_t>(std::ceil(frameLimit / speed))) : samples;
-    work.pass = [player, limit, frames, samples] {
+    const int64_t played = static_cast<int64_t>(std::ceil(span)) + 1;
+    work.pass = [player, limit, played, samples] {
         float* const rewindIn = player->buffer(rewind);
         rewindIn[0] = 1.0f;
         for (int64_t done = 0; done < limit; done += block) {
             player->process(0, block);
             rewindIn[0] = 0.0f;
         }
-        return limit == samples ? frames : static_cast<int64_t>(double(frames) * limit / samples);
+        return limit == samples ? played : static_cast<int64_t>(double(played) * limit / samples);
     };
     return work;
 }

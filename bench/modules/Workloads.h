@@ -24,10 +24,11 @@ Workload equalizerWorkload(const std::string& moduleDir, const std::string& sign
 Workload chainWorkload(const std::string& signalFile, int64_t frameLimit);
 Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit);
 
-// The player through its exports, 256-sample blocks, Repeat Off, over the whole file from the
-// first frame (forward) or the last (reverse) at `pitch` (1.0 = 10 V). Counts file frames.
+// The player through its exports, 256-sample blocks, Repeat Off, at `pitch` (1.0 = 10 V) over the
+// file from Start Adj `startAdj` (host units, 0 the first frame) to the last frame, forward, or
+// back from the last frame to Start Adj, reverse. Counts file frames.
 Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
-                        int64_t frameLimit);
+                        float startAdj, int64_t frameLimit);
 
 // The reads the player makes of its file over the same pass, without the engine: WaveFile
 // positioned and read in windows of 1023 frames, as the window's refills do at the recorded
