@@ -325,7 +325,8 @@ int32_t WaveFile::seekFrame(int32_t frame)
     const int64_t position = dataStart + static_cast<int64_t>(frame) * blockAlign();
     if (position < 0 || position > INT32_MAX)
         return -1;
-    if (state != 0)
+    // Play running on reads from where the last read ended: the file is there already.
+    if (state != 0 || position == filePosition)
         return static_cast<int32_t>(position);
     const int64_t reached = platform::seekFile(handle, position);
     if (reached >= 0)

@@ -25,7 +25,7 @@ std::string memoryWave(const WaveContent& wave)
     return name;
 }
 
-// One file positioning followed by one read, in frames of a stereo 16-bit file.
+// One read, where it started and how much it asked for, in frames of a stereo 16-bit file.
 struct Refill {
     int64_t  frame;
     uint32_t frames;
@@ -40,11 +40,19 @@ std::ostream& operator<<(std::ostream& out, const Refill& r)
 std::vector<Refill> refills()
 {
     std::vector<Refill> found;
-    const auto&         log = memoryfiles::log();
-    for (size_t i = 0; i + 1 < log.size(); ++i) {
-        if (log[i].kind == memoryfiles::Call::seek && log[i + 1].kind == memoryfiles::Call::read)
-            found.push_back(Refill{(log[i].position - dataStart) / 4, log[i + 1].bytes / 4});
-    }
+    for (const memoryfiles::Call& call : memoryfiles::log())
+        if (call.kind == memoryfiles::Call::read)
+            found.push_back(Refill{(call.position - dataStart) / 4, call.bytes / 4});
+    return found;
+}
+
+// The positionings of the file, as byte offsets.
+std::vector<int64_t> seeks()
+{
+    std::vector<int64_t> found;
+    for (const memoryfiles::Call& call : memoryfiles::log())
+        if (call.kind == memoryfiles::Call::seek)
+            found.push_back(call.position);
     return found;
 }
 
@@ -71,8 +79,8 @@ TEST(Window, ForwardPlayReadsFromFrameZeroAndRunsOnAtTheSeam)
         ASSERT_EQ(out[k].left, rampLeft(k)) << "sample " << k;
     for (int32_t k = frames; k < frames + 200; ++k)
         ASSERT_EQ(out[k].left, 0.0f);
-    EXPECT_EQ(refills(), (std::vector<Refill>{{0, 1024}, {1024, 1023}, {2047, 1023}}));
-    EXPECT_EQ(memoryfiles::log().size(), 6u) << "no read at or past the end";
+    EXPECT_EQ(refills(), (std::vector<Refill>{{0, 1024}, {1024, 1023}, {2047, 1023}})) << "no read past the end";
+    EXPECT_TRUE(seeks().empty()) << "each read starts where the one before ended, as loading left the file";
     EXPECT_FLOAT_EQ(out[frames - 2].filePos, 1.0f);
     EXPECT_FLOAT_EQ(out[frames + 100].filePos, frames / (frames - 1.0f)) << "the frame count stays";
 }
@@ -104,6 +112,7 @@ TEST(Window, BackwardPlayReadsTheFramesUpToThePosition)
     for (int32_t k = 0; k <= 3000; ++k)
         ASSERT_EQ(out[k].left, rampLeft(3000 - k)) << "sample " << k;
     EXPECT_EQ(refills(), (std::vector<Refill>{{1978, 1024}, {955, 1023}, {0, 1023}}));
+    EXPECT_EQ(seeks(), (std::vector<int64_t>{dataStart + 1978 * 4, dataStart + 955 * 4, dataStart}));
 }
 
 TEST(Window, BackwardFetchAtAFractionReadsFromFrameZero)
