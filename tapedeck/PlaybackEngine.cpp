@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 namespace tapedeck {
 
@@ -81,6 +82,21 @@ struct Stretch {
     }
 };
 
+// The double next above `value`, as nextafter toward infinity gives it, without the call into the
+// C library, which costs a block as much as the rest of its bounds.
+double nextUp(double value)
+{
+    if (!(value < HUGE_VAL))
+        return value;
+    if (value == 0.0)
+        return std::numeric_limits<double>::denorm_min();
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = value > 0.0 ? bits + 1 : bits - 1;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // The window's frames, less what the range (Repeat Off) or the bound ahead (Repeat On) keeps
 // out. A bound a position may reach (p <= hi, p > lo) becomes the double next to it.
 template <bool repeating>
@@ -89,11 +105,11 @@ Stretch steadyStretch(int16_t playDirection, double lo, double hi, const SampleW
     Stretch stretch{frames.windowStart, frames.windowEnd};
     if (!repeating) {
         stretch.lowest = std::max(stretch.lowest, lo);
-        stretch.beyond = std::min(stretch.beyond, std::nextafter(hi, HUGE_VAL));
+        stretch.beyond = std::min(stretch.beyond, nextUp(hi));
     } else if (playDirection == 0) {
         stretch.beyond = std::min(stretch.beyond, hi);
     } else if (playDirection == 1) {
-        stretch.lowest = std::max(stretch.lowest, std::nextafter(lo, HUGE_VAL));
+        stretch.lowest = std::max(stretch.lowest, nextUp(lo));
     }
     return stretch;
 }
