@@ -328,12 +328,13 @@ def player_rows(t, pl, wr, module, grind):
         timed = {n: rate_rounds(module("sndfile", "linux", f"stereo{bits}.wav {n}")) for n in SNDFILE_READS}
         timed = {n: f for n, f in timed.items() if f}
         reads = max(timed.items(), key=lambda item: item[1].median)[0] if timed else 4096
-        for run, label, goal in PLAYER_RUNS:
+        for run, label, _ in PLAYER_RUNS:
             name = f"player{bits}-{run.replace(' ', '-')}"
             parts = grind.get(name, {}).get("functions", {})
             t.compare("callgrind", f"player {label}, {bits}-bit, instructions per file frame, vs sf_readf_float "
-                      f"in {reads}-frame reads", ir(name), ir(f"sndfile{bits}-{reads}"), "Ir", goal, higher=False,
-                      within=False, note="linux; the engine, its reads and their decoding, not the kernel" +
+                      f"in {reads}-frame reads", ir(name), ir(f"sndfile{bits}-{reads}"), "Ir", higher=False,
+                      note="linux; the engine, its reads and their decoding, not the kernel; the goal is the time "
+                           "row's" +
                            "".join(f"; {f} {n:.1f}" for f, n in parts.items()))
         t.compare("callgrind", f"the player's window reads alone, forward, {bits}-bit, vs sf_readf_float in "
                   f"{reads}-frame reads", ir(f"reads{bits}-fwd"), ir(f"sndfile{bits}-{reads}"), "Ir", higher=False,
@@ -423,8 +424,10 @@ def build_table(raw):
     def ir(name):
         return grind[name]["per_frame"] if name in grind else None
 
+    # Instructions explain the time rows, whose goals they do not carry: sox spends part of its time
+    # in memory and in its own loop, which instructions do not weigh.
     t.compare("callgrind", "bandstack processAudio vs sox chain (instructions/sample)", ir("equalizer"), ir("sox"),
-              "Ir", 3.5, higher=False, note="linux")
+              "Ir", higher=False, note="linux; the goal is the time row's")
     t.compare("callgrind", "bandstack processAudio vs five-biquad loop", ir("equalizer"), ir("biquads"), "Ir",
               1 / 1.3, higher=False, note="linux")
     t.compare("callgrind", "section chain alone vs five-biquad loop", ir("chain"), ir("biquads"), "Ir",
