@@ -381,7 +381,9 @@ void convertFourFrames16(const uint8_t* in, float* left, float* right)
 {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128  scale = _mm_set1_ps(scale16);
-    _mm_storeu_ps(left, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16)), scale));
+    // Each word's halves times 1 and 0, summed: its low half, sign-extended, in one step.
+    const __m128i low = _mm_madd_epi16(words, _mm_set1_epi32(1));
+    _mm_storeu_ps(left, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
     _mm_storeu_ps(right, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(words, 16)), scale));
 }
 
@@ -395,6 +397,11 @@ int32_t WaveFile::read16(float* left, float* right, int32_t frames)
     const uint8_t* in = readBuffer;
     if (stereo) {
         int32_t n = 0;
+        // Eight frames a turn while they last: the loop's own steps would be a third of a turn of four.
+        for (; n + 8 <= count; n += 8, in += 32) {
+            convertFourFrames16(in, left + n, right + n);
+            convertFourFrames16(in + 16, left + n + 4, right + n + 4);
+        }
         for (; n + 4 <= count; n += 4, in += 16)
             convertFourFrames16(in, left + n, right + n);
         for (; n < count; ++n, in += 4) {
