@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 namespace tapedeck {
@@ -443,10 +444,25 @@ int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
 // inputs ahead, would read them before those writes.
 bool FilePlayerModule::outputsFeedInputs(int32_t begin, int32_t end) const
 {
-    for (const float* in : {gateIn, rewindIn, filePosIn, startAdjIn, endAdjIn, pitchIn}) {
-        for (const float* out : {outL, outR, filePosOut, playLengthOut}) {
-            const auto i = reinterpret_cast<uintptr_t>(in);
-            const auto o = reinterpret_cast<uintptr_t>(out);
+    // Outputs that all lie at or below the lowest input, or start past where the highest one's
+    // samples of the block end, as a host's separate buffers mostly do, feed none.
+    const float* const inputs[] = {gateIn, rewindIn, filePosIn, startAdjIn, endAdjIn, pitchIn};
+    const float* const outputs[] = {outL, outR, filePosOut, playLengthOut};
+    const auto         address = [](const float* buffer) { return reinterpret_cast<uintptr_t>(buffer); };
+    uintptr_t          lowest = UINTPTR_MAX, highest = 0;
+    for (const float* in : inputs) {
+        lowest = std::min(lowest, address(in));
+        highest = std::max(highest, address(in));
+    }
+    const auto apart = [&](const float* out) {
+        return address(out) <= lowest || address(out) + begin * sizeof(float) >= highest + end * sizeof(float);
+    };
+    if (std::all_of(std::begin(outputs), std::end(outputs), apart))
+        return false;
+    for (const float* in : inputs) {
+        for (const float* out : outputs) {
+            const auto i = address(in);
+            const auto o = address(out);
             if (o > i && o + begin * sizeof(float) < i + end * sizeof(float))
                 return true;
         }
