@@ -23,6 +23,7 @@ export WINEPREFIX="$PWD/$win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="msco
 # One wine server for the whole run, and wine's own services started by a first process here, on
 # no core in particular: otherwise the first measured wine process after a pause starts them, and
 # they compete with it for its core.
+wineserver -k 2>/dev/null || true  # one left by an interrupted run
 wineserver -p
 trap 'wineserver -k' EXIT
 wine "$win32/bin/bench_modules.exe" sizes >/dev/null
