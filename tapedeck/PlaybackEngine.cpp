@@ -355,9 +355,10 @@ int32_t FilePlayerModule::glide(int32_t k, int32_t heldEnd)
     // slots as they are.
     const Stretch       stretch = steadyStretch<repeating>(direction, lo, hi, frames);
     const SteadyOutputs out{left, right, filePosAt, playLengthAt, scale, length};
-    if (step == 1.0 && p == std::trunc(p))
+    const bool          wholeFrame = p == std::trunc(p);
+    if (wholeFrame && step == 1.0)
         k = glideWholeFrames<repeating, true>(k, heldEnd, p, frames, stretch, lo, hi, out);
-    else if (step == -1.0 && p == std::trunc(p))
+    else if (wholeFrame && step == -1.0)
         k = glideWholeFrames<repeating, false>(k, heldEnd, p, frames, stretch, lo, hi, out);
 
     // Four samples a run while a whole run lies in the stretch: one test of the bounds for the four,
