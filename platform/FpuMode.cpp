@@ -35,13 +35,17 @@ FpuMode truncatingFpuMode(FpuMode mode)
 void applyFpuMode(const FpuMode& mode)
 {
     // Loading a control word with an exception unmasked while its flag is raised would trap at
-    // the next instruction, so such flags are cleared first. Clearing costs more than the rest of
-    // the switch, which runs twice per block, so it happens only then. The SSE flags recorded with
-    // a mode are history, not something to replay.
-    uint16_t status;
-    __asm__ __volatile__("fnstsw %0" : "=a"(status));
-    if (status & ~mode.x87Control & x87ExceptionMasks)
-        __asm__ __volatile__("fnclex" : : : "memory");
+    // the next instruction, so such flags are cleared first. The switch runs twice per block and
+    // its modes mostly mask every exception, so the flags are looked at only for a mode that
+    // unmasks one, and cleared only when one of those is raised. The SSE flags recorded with a
+    // mode are history, not something to replay.
+    const uint16_t unmasked = ~mode.x87Control & x87ExceptionMasks;
+    if (unmasked != 0) {
+        uint16_t status;
+        __asm__ __volatile__("fnstsw %0" : "=a"(status));
+        if (status & unmasked)
+            __asm__ __volatile__("fnclex" : : : "memory");
+    }
     __asm__ __volatile__("fldcw %0" : : "m"(mode.x87Control) : "memory");
     _mm_setcsr(mode.sseControl & ~sseExceptionFlags);
 }
