@@ -163,15 +163,31 @@ int32_t glideWholeFrames(int32_t k, int32_t heldEnd, double& p, const SampleWind
     const auto       runFits = [&](double last) {
         return stretch.holds(p, last) && (!repeating || clearOfSeams(std::min(p, last), std::max(p, last), lo, hi));
     };
-    for (; k + 8 <= heldEnd && runFits(p + 7.0 * step); k += 8) {
+    const auto playEight = [&] {
         playFourWholeFrames<up>(k, p, frames, out);
         playFourWholeFrames<up>(k + 4, p + 4.0 * step, frames, out);
         p += 8.0 * step;
-    }
-    for (; k + 4 <= heldEnd && runFits(p + 3.0 * step); k += 4) {
+        k += 8;
+    };
+    const auto playFour = [&] {
         playFourWholeFrames<up>(k, p, frames, out);
         p += 4.0 * step;
-    }
+        k += 4;
+    };
+    // A run fits when its first and last positions do: those between lie inside the stretch, and a
+    // seam near any of them is near an end or between two neighbours, and so near one of them. The
+    // common case, every whole four up to heldEnd, then costs one test.
+    const int32_t whole = (heldEnd - k) / 4 * 4;
+    const int32_t fitting = whole > 0 && runFits(p + (whole - 1) * step) ? k + whole : k;
+    while (k + 8 <= fitting)
+        playEight();
+    while (k + 4 <= fitting)
+        playFour();
+    // Otherwise the run stops at a seam or at the edge of the stretch.
+    while (k + 8 <= heldEnd && runFits(p + 7.0 * step))
+        playEight();
+    while (k + 4 <= heldEnd && runFits(p + 3.0 * step))
+        playFour();
     return k;
 }
 

@@ -393,5 +393,52 @@ INSTANTIATE_TEST_SUITE_P(Overlays, Overlaid,
                                            Overlay{"LeftOnFilePosTwoBehind", outLPin, filePosPin, -2, false}),
                          [](const ::testing::TestParamInfo<Overlay>& info) { return std::string(info.param.name); });
 
+// At the recorded speed from a whole frame, steady play runs a whole block past its first sample
+// at once. The edges it must stop at (the window's, the range's, the seams') fall on every sample
+// of such a run in turn here: a first block of each length up to a full one shifts where the later
+// blocks' runs end. The file is at the host's rate and Pitch at 5 V, so every position is a whole
+// frame.
+struct Edges {
+    const char* name;
+    int16_t     direction;
+    bool        repeat;
+};
+
+void PrintTo(const Edges& edges, std::ostream* out)
+{
+    *out << edges.name;
+}
+
+class UnitSpeed : public ::testing::TestWithParam<Edges> {};
+
+TEST_P(UnitSpeed, RunsStopAtEveryEdgeWhicheverSampleItFallsOn)
+{
+    const Edges       edges = GetParam();
+    const TempWave    file(noiseWave(3000, 2, 16, 44100, 7));
+    constexpr int32_t block = 257;  // its first sample played in full, then a run of 256
+    const float       held[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f};
+    for (int32_t first = 1; first <= block; ++first) {
+        Twins twins(edges.repeat, hostOptions());
+        twins.set(directionPin, edges.direction);
+        twins.load(file.path());
+        for (int32_t k = 0; k < block; ++k)
+            for (int32_t i = 0; i < 6; ++i)
+                twins.input(inputPins[i], k, held[i]);
+        twins.input(rewindPin, 0, 1.0f);
+        twins.process(0, first);
+        ASSERT_TRUE(twins.agree(0, first)) << edges.name << ", first block of " << first;
+        twins.input(rewindPin, 0, 0.0f);
+        for (int32_t done = first; done < 3300; done += block) {
+            twins.process(0, block);
+            ASSERT_TRUE(twins.agree(0, block)) << edges.name << ", first block of " << first << ", from sample " << done;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, UnitSpeed,
+                         ::testing::Values(Edges{"ForwardToTheRangeEnd", 0, false}, Edges{"ReverseToTheStart", 1, false},
+                                           Edges{"ForwardOverSeams", 0, true}, Edges{"ReverseOverSeams", 1, true}),
+                         [](const ::testing::TestParamInfo<Edges>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace playertest
