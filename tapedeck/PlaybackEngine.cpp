@@ -135,21 +135,42 @@ struct SteadyOutputs {
     float  length;
 };
 
-// Four samples of steady play at one frame per sample, up or down, from the whole frame p, which
-// the window holds with the three frames it reaches.
+// Steady play at one frame per sample, up or down, from a whole frame that the window holds: the
+// slot it stands at and the positions its next four steps reach, both moved on four at a time.
+// Whole frames add exactly, so these are the positions that adding the step sample by sample gives.
 template <bool up>
-void playFourWholeFrames(int32_t k, double p, const SampleWindow::Frames& frames, const SteadyOutputs& out)
-{
-    constexpr double step = up ? 1.0 : -1.0;
-    frames.atFourWhole<up>(static_cast<int32_t>(p - frames.windowStart), &out.left[k], &out.right[k]);
-    // Each sample's File Pos is where its step leaves the position.
-    const __m128d scale = _mm_set1_pd(out.positionScale);
-    const __m128d ahead01 = _mm_add_pd(_mm_set1_pd(p), _mm_set_pd(2.0 * step, step));
-    const __m128d ahead23 = _mm_add_pd(_mm_set1_pd(p), _mm_set_pd(4.0 * step, 3.0 * step));
-    _mm_storeu_ps(&out.filePos[k],
-                  _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(ahead01, scale)), _mm_cvtpd_ps(_mm_mul_pd(ahead23, scale))));
-    _mm_storeu_ps(&out.playLength[k], _mm_set1_ps(out.length));
-}
+class WholeFrameSteps {
+public:
+    WholeFrameSteps(double p, const SampleWindow::Frames& frames, const SteadyOutputs& out)
+        : frames(frames), out(out), slot(static_cast<int32_t>(p - frames.windowStart)),
+          ahead01(_mm_add_pd(_mm_set1_pd(p), _mm_set_pd(2.0 * step, step))),
+          ahead23(_mm_add_pd(_mm_set1_pd(p), _mm_set_pd(4.0 * step, 3.0 * step)))
+    {
+    }
+
+    // Samples k to k + 3, whose frames the window holds with the three the slot reaches. Each
+    // sample's File Pos is where its step leaves the position.
+    void playFour(int32_t k)
+    {
+        frames.atFourWhole<up>(slot, &out.left[k], &out.right[k]);
+        const __m128d scale = _mm_set1_pd(out.positionScale);
+        _mm_storeu_ps(&out.filePos[k], _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(ahead01, scale)),
+                                                     _mm_cvtpd_ps(_mm_mul_pd(ahead23, scale))));
+        _mm_storeu_ps(&out.playLength[k], _mm_set1_ps(out.length));
+        const __m128d four = _mm_set1_pd(4.0 * step);
+        ahead01 = _mm_add_pd(ahead01, four);
+        ahead23 = _mm_add_pd(ahead23, four);
+        slot += up ? 4 : -4;
+    }
+
+private:
+    static constexpr double step = up ? 1.0 : -1.0;
+
+    const SampleWindow::Frames& frames;
+    const SteadyOutputs&        out;
+    int32_t                     slot;
+    __m128d                     ahead01, ahead23;
+};
 
 // Steady play at one frame per sample, up or down, from the whole frame p on, for as long as a run
 // of eight samples, then of four, lies in the stretch and clear of the seams of lo and hi. A sum of
@@ -163,14 +184,15 @@ int32_t glideWholeFrames(int32_t k, int32_t heldEnd, double& p, const SampleWind
     const auto       runFits = [&](double last) {
         return stretch.holds(p, last) && (!repeating || clearOfSeams(std::min(p, last), std::max(p, last), lo, hi));
     };
-    const auto playEight = [&] {
-        playFourWholeFrames<up>(k, p, frames, out);
-        playFourWholeFrames<up>(k + 4, p + 4.0 * step, frames, out);
+    WholeFrameSteps<up> steps(p, frames, out);
+    const auto          playEight = [&] {
+        steps.playFour(k);
+        steps.playFour(k + 4);
         p += 8.0 * step;
         k += 8;
     };
     const auto playFour = [&] {
-        playFourWholeFrames<up>(k, p, frames, out);
+        steps.playFour(k);
         p += 4.0 * step;
         k += 4;
     };
