@@ -441,9 +441,9 @@ int32_t FilePlayerModule::glide(int32_t k, int32_t heldEnd)
     return k;
 }
 
-// How many samples after k, before `end`, carry the bits of sample k on all six inputs: eight at a
-// time while they last, so that a held stretch costs a small part of a test per sample, and an
-// input that moves on every sample one test.
+// How many samples after k, before `end`, carry the bits of sample k on all six inputs: eight, then
+// sixteen at a time while they last, so that a held stretch costs a small part of a test per
+// sample, and an input that moves on every sample one test of eight.
 int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
 {
     const float* const inputs[] = {gateIn, rewindIn, filePosIn, startAdjIn, endAdjIn, pitchIn};
@@ -453,12 +453,16 @@ int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
         bits[i] = bitsOf(inputs[i][k]);
         held[i] = _mm_set1_epi32(static_cast<int32_t>(bits[i]));
     }
-    // One test for the eight samples of all six inputs.
-    const auto eightHeld = [&](int32_t j) {
+    // One test for eight samples of all six inputs, or for sixteen.
+    const auto sameForAll = [&](int32_t j) {
         __m128i same = sameForEight(inputs[0], j, held[0]);
         for (int32_t i = 1; i < 6; ++i)
             same = _mm_and_si128(same, sameForEight(inputs[i], j, held[i]));
-        return _mm_movemask_epi8(same) == 0xFFFF;
+        return same;
+    };
+    const auto eightHeld = [&](int32_t j) { return _mm_movemask_epi8(sameForAll(j)) == 0xFFFF; };
+    const auto sixteenHeld = [&](int32_t j) {
+        return _mm_movemask_epi8(_mm_and_si128(sameForAll(j), sameForAll(j + 8))) == 0xFFFF;
     };
     const auto oneHeld = [&](int32_t j) {
         for (int32_t i = 0; i < 6; ++i)
@@ -467,8 +471,13 @@ int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
         return true;
     };
     int32_t j = k + 1;
-    while (j + 8 <= end && eightHeld(j))
+    if (j + 8 <= end && eightHeld(j)) {
         j += 8;
+        while (j + 16 <= end && sixteenHeld(j))
+            j += 16;
+        while (j + 8 <= end && eightHeld(j))
+            j += 8;
+    }
     // Fewer than eight left, all held so far: the eight that end the block, which reach back over
     // samples already found held (or to sample k itself), in one more test.
     if (j < end && j + 8 > end && end - 8 >= k && eightHeld(end - 8))
