@@ -42,6 +42,47 @@ inline void designChain(bandstack::BiquadSection (&chain)[bandstack::chainLength
     }
 }
 
+// Five direct-form biquads with float coefficients and state and double sums, designed as the
+// bands: the least a straightforward loop does, the yardstick of the section chain.
+class ReferenceBiquads {
+public:
+    ReferenceBiquads()
+    {
+        bandstack::BiquadSection chain[bandstack::chainLength];
+        designChain(chain);
+        for (int k = 0; k < bandstack::chainLength; ++k) {
+            const float values[5] = {chain[k].nb0, chain[k].nb1, chain[k].nb2, chain[k].na1, chain[k].na2};
+            std::copy(values, values + 5, kept.c[k]);
+        }
+    }
+
+    void run(const float* in, float* out, int32_t count)
+    {
+        // A local copy, so that the output stores cannot alias the coefficients or the state.
+        Biquads local = kept;
+        auto&   c = local.c;
+        auto&   s = local.s;
+        for (int32_t n = 0; n < count; ++n) {
+            float x = in[n];
+            for (int k = 0; k < bandstack::chainLength; ++k) {
+                const float y = float(double(c[k][0]) * x + double(c[k][1]) * s[k][0] + double(c[k][2]) * s[k][1] -
+                                      double(c[k][3]) * s[k][2] - double(c[k][4]) * s[k][3]);
+                s[k][1] = s[k][0], s[k][0] = x, s[k][3] = s[k][2], s[k][2] = y;
+                x = y;
+            }
+            out[n] = x;
+        }
+        kept = local;
+    }
+
+private:
+    struct Biquads {
+        float c[bandstack::chainLength][5];
+        float s[bandstack::chainLength][4] = {};
+    };
+    Biquads kept;
+};
+
 // The bands as pin values (volts / 10) on an opened equalizer instance: 1 V per octave from 440 Hz
 // at 5 V, shelf slopes as they are, bandwidths over 4, 1 V per dB.
 inline void setBandPins(modhost::Instance& eq, int32_t block)

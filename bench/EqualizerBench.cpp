@@ -132,32 +132,15 @@ void Chain(benchmark::State& state)
     reportRate(state);
 }
 
-// Five direct-form biquads with float coefficients and state and double sums: the least a
-// straightforward loop does.
+// The minimal loop of five biquads.
 void ReferenceBiquads(benchmark::State& state)
 {
-    bandstack::BiquadSection chain[bandstack::chainLength];
-    designChain(chain);
-    float c[bandstack::chainLength][5], s[bandstack::chainLength][4] = {};
-    for (int k = 0; k < bandstack::chainLength; ++k) {
-        const float values[5] = {chain[k].nb0, chain[k].nb1, chain[k].nb2, chain[k].na1, chain[k].na2};
-        std::copy(values, values + 5, c[k]);
-    }
-    const std::vector<float>& signal = pinkNoise();
-    std::vector<float>        output(block);
-    size_t                    at = 0;
+    benchbands::ReferenceBiquads biquads;
+    const std::vector<float>&    signal = pinkNoise();
+    std::vector<float>           output(block);
+    size_t                       at = 0;
     for (auto _ : state) {
-        const float* in = signal.data() + at;
-        for (int32_t n = 0; n < block; ++n) {
-            float x = in[n];
-            for (int k = 0; k < bandstack::chainLength; ++k) {
-                const float y = float(double(c[k][0]) * x + double(c[k][1]) * s[k][0] + double(c[k][2]) * s[k][1] -
-                                      double(c[k][3]) * s[k][2] - double(c[k][4]) * s[k][3]);
-                s[k][1] = s[k][0], s[k][0] = x, s[k][3] = s[k][2], s[k][2] = y;
-                x = y;
-            }
-            output[n] = x;
-        }
+        biquads.run(signal.data() + at, output.data(), block);
         benchmark::DoNotOptimize(output[block - 1]);
         at = at + 2 * block > signal.size() ? 0 : at + block;
     }

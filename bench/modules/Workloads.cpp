@@ -128,44 +128,15 @@ Workload chainWorkload(const std::string& signalFile, int64_t frameLimit)
 
 Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
 {
-    // Five direct-form biquads with float coefficients and state and double sums, as in
-    // bench_equalizer.
-    struct Biquads {
-        float c[bandstack::chainLength][5];
-        float s[bandstack::chainLength][4];
-    };
     Workload   work;
     const auto signal = readSignal(signalFile, frameLimit, work.error);
     if (!work.error.empty())
         return work;
-    bandstack::BiquadSection chain[bandstack::chainLength];
-    designChain(chain);
-    auto filters = std::make_shared<Biquads>();
-    for (int k = 0; k < bandstack::chainLength; ++k) {
-        const float values[5] = {chain[k].nb0, chain[k].nb1, chain[k].nb2, chain[k].na1, chain[k].na2};
-        std::copy(values, values + 5, filters->c[k]);
-        std::fill(filters->s[k], filters->s[k] + 4, 0.0f);
-    }
+    auto biquads = std::make_shared<benchbands::ReferenceBiquads>();
     auto output = std::make_shared<std::vector<float>>(block);
-    work.pass = [filters, signal, output] {
-        // Locals, so that the output stores cannot alias the coefficients or the state.
-        Biquads local = *filters;
-        auto&   c = local.c;
-        auto&   s = local.s;
-        for (size_t at = 0; at < signal->size(); at += block) {
-            const float* in = signal->data() + at;
-            for (int32_t n = 0; n < block; ++n) {
-                float x = in[n];
-                for (int k = 0; k < bandstack::chainLength; ++k) {
-                    const float y = float(double(c[k][0]) * x + double(c[k][1]) * s[k][0] + double(c[k][2]) * s[k][1] -
-                                          double(c[k][3]) * s[k][2] - double(c[k][4]) * s[k][3]);
-                    s[k][1] = s[k][0], s[k][0] = x, s[k][3] = s[k][2], s[k][2] = y;
-                    x = y;
-                }
-                (*output)[n] = x;
-            }
-        }
-        *filters = local;
+    work.pass = [biquads, signal, output] {
+        for (size_t at = 0; at < signal->size(); at += block)
+            biquads->run(signal->data() + at, output->data(), block);
         return static_cast<int64_t>(signal->size());
     };
     return work;
