@@ -60,13 +60,50 @@ uint32_t bitsOf(float value)
     return bits;
 }
 
-// Where `in` carries the bits `held` (in each of its four lanes) in samples j to j + 7: all ones in
-// a lane where both samples j + i and j + i + 4 carry them.
-__m128i sameForEight(const float* in, int32_t j, __m128i held)
+// The first sample from k + 1 on, before `end`, in which one of the three inputs does not carry
+// its bits of sample k: eight samples, then sixteen at a time while they last, so that a held
+// stretch costs a small part of a test per sample, and an input that moves on every sample one
+// test of eight. Three inputs at a time keep their held values and pointers in registers on the
+// 32-bit build too.
+int32_t heldThrough(const float* const (&inputs)[3], int32_t k, int32_t end)
 {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j + 4));
-    return _mm_and_si128(_mm_cmpeq_epi32(low, held), _mm_cmpeq_epi32(high, held));
+    uint32_t bits[3];
+    __m128i  held[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        bits[i] = bitsOf(inputs[i][k]);
+        held[i] = _mm_set1_epi32(static_cast<int32_t>(bits[i]));
+    }
+    const auto heldFor = [&](int32_t j, int32_t quads) {
+        __m128i same = _mm_set1_epi32(-1);
+        for (int32_t i = 0; i < 3; ++i)
+            for (int32_t q = 0; q < quads; ++q)
+                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                               inputs[i] + j + 4 * q)),
+                                                           held[i]));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    };
+    const auto eightHeld = [&](int32_t j) { return heldFor(j, 2); };
+    const auto oneHeld = [&](int32_t j) {
+        for (int32_t i = 0; i < 3; ++i)
+            if (bitsOf(inputs[i][j]) != bits[i])
+                return false;
+        return true;
+    };
+    int32_t j = k + 1;
+    if (j + 8 <= end && eightHeld(j)) {
+        j += 8;
+        while (j + 16 <= end && heldFor(j, 4))
+            j += 16;
+        while (j + 8 <= end && eightHeld(j))
+            j += 8;
+    }
+    // Fewer than eight left, all held so far: the eight that end the stretch, which reach back over
+    // samples already found held (or to sample k itself), in one more test.
+    if (j < end && j + 8 > end && end - 8 >= k && eightHeld(end - 8))
+        j = end;
+    while (j < end && oneHeld(j))
+        ++j;
+    return j;
 }
 
 // The positions steady play reaches from the window with no stop (Repeat Off) and no wrap (Repeat
@@ -441,50 +478,13 @@ int32_t FilePlayerModule::glide(int32_t k, int32_t heldEnd)
     return k;
 }
 
-// How many samples after k, before `end`, carry the bits of sample k on all six inputs: eight, then
-// sixteen at a time while they last, so that a held stretch costs a small part of a test per
-// sample, and an input that moves on every sample one test of eight.
+// How many samples after k, before `end`, carry the bits of sample k on all six inputs: the first
+// three inputs' held stretch, and within it the last three's.
 int32_t FilePlayerModule::heldAfter(int32_t k, int32_t end) const
 {
-    const float* const inputs[] = {gateIn, rewindIn, filePosIn, startAdjIn, endAdjIn, pitchIn};
-    uint32_t           bits[6];
-    __m128i            held[6];
-    for (int32_t i = 0; i < 6; ++i) {
-        bits[i] = bitsOf(inputs[i][k]);
-        held[i] = _mm_set1_epi32(static_cast<int32_t>(bits[i]));
-    }
-    // One test for eight samples of all six inputs, or for sixteen.
-    const auto sameForAll = [&](int32_t j) {
-        __m128i same = sameForEight(inputs[0], j, held[0]);
-        for (int32_t i = 1; i < 6; ++i)
-            same = _mm_and_si128(same, sameForEight(inputs[i], j, held[i]));
-        return same;
-    };
-    const auto eightHeld = [&](int32_t j) { return _mm_movemask_epi8(sameForAll(j)) == 0xFFFF; };
-    const auto sixteenHeld = [&](int32_t j) {
-        return _mm_movemask_epi8(_mm_and_si128(sameForAll(j), sameForAll(j + 8))) == 0xFFFF;
-    };
-    const auto oneHeld = [&](int32_t j) {
-        for (int32_t i = 0; i < 6; ++i)
-            if (bitsOf(inputs[i][j]) != bits[i])
-                return false;
-        return true;
-    };
-    int32_t j = k + 1;
-    if (j + 8 <= end && eightHeld(j)) {
-        j += 8;
-        while (j + 16 <= end && sixteenHeld(j))
-            j += 16;
-        while (j + 8 <= end && eightHeld(j))
-            j += 8;
-    }
-    // Fewer than eight left, all held so far: the eight that end the block, which reach back over
-    // samples already found held (or to sample k itself), in one more test.
-    if (j < end && j + 8 > end && end - 8 >= k && eightHeld(end - 8))
-        j = end;
-    while (j < end && oneHeld(j))
-        ++j;
-    return j - (k + 1);
+    const float* const first[] = {gateIn, rewindIn, filePosIn};
+    const float* const last[] = {startAdjIn, endAdjIn, pitchIn};
+    return heldThrough(last, k, heldThrough(first, k, end)) - (k + 1);
 }
 
 // True when an output buffer starts inside an input's samples of the block, past the input's own
