@@ -294,6 +294,7 @@ def player_rows(t, pl, wr, module, grind):
         if not timed:
             continue
         reads, peer = max(timed.items(), key=lambda item: item[1].median)
+        backward = rate_rounds(module("sndfile", "linux", f"{file} 1023 rev"))
         t.add("tapedeck", f"libsndfile sf_readf_float, {bits}-bit stereo, warm, by frames per read",
               "; ".join(f"{n}: {cell_of(f, 'Mframes/s')}" for n, f in sorted(timed.items())),
               note=f"linux; the fastest at the median, {reads}-frame reads, is the peer of every {bits}-bit row "
@@ -308,6 +309,11 @@ def player_rows(t, pl, wr, module, grind):
                           f"1023-frame read per window), {bits}-bit, vs sf_readf_float in {reads}-frame reads",
                           rate_rounds(module("reads", flavour, f"{file} {direction}")), peer, "Mframes/s",
                           note=f"{where}; the ceiling of the player's passes")
+            t.compare(area, f"player 5 V reverse, {bits}-bit stereo, 256-sample blocks, warm, vs sf_readf_float "
+                      "backward in 1023-frame reads, positioned before each (reverse play's read pattern)",
+                      rate_rounds(module("player", flavour, f"{file} 0.5 rev")), backward, "Mframes/s",
+                      note=f"{where}, libsndfile native, on the same core; no goal: it shows what reading "
+                           "backward costs a reader whatever it does with the frames")
 
     t.compare("tapedeck", "player 5 V forward, 1 GiB 16-bit, cold-ish, vs sf_readf_float in 4096-frame reads",
               rate_rounds(module("player", "linux", "long16.wav 0.5 fwd", cold=True)),

@@ -85,8 +85,8 @@ for pass in 1 2 3; do
 done
 
 # The player in both builds beside libsndfile's reads in four sizes (the table takes the fastest at
-# its median as the peer) and beside the player's own window reads alone, the same way: on one
-# core, the whole sequence three times.
+# its median as the peer), beside libsndfile reading backward as reverse play does, and beside the
+# player's own window reads alone, the same way: on one core, the whole sequence three times.
 sndfile_reads="256 1024 4096 16384"
 for pass in 1 2 3; do
   for bits in 16 24; do
@@ -105,6 +105,7 @@ for pass in 1 2 3; do
     for reads in $sndfile_reads; do
       modules linux sndfile "$PWD/$data/stereo$bits.wav" "$reads" --repetitions 3
     done
+    modules linux sndfile "$PWD/$data/stereo$bits.wav" 1023 rev --repetitions 3
   done
 done
 pin=()

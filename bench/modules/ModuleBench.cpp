@@ -5,7 +5,7 @@
 //   bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]
 //   bench_modules player FILE.wav PITCH fwd|rev [START_ADJ] [--frames N] [--repetitions R]
 //   bench_modules reads FILE.wav fwd|rev [...]          (the player's window reads alone)
-//   bench_modules sndfile FILE.wav READ_FRAMES [...]    (native builds only)
+//   bench_modules sndfile FILE.wav READ_FRAMES [fwd|rev] [...]    (native builds only)
 //   bench_modules sizes                       (memory per instance, in this build's layout)
 //
 // Each repetition is one pass over the signal or file; the figure is the median pass, and every
@@ -43,7 +43,7 @@ int usage()
                  "       bench_modules chain|biquads SIGNAL.f32 [--frames N] [--repetitions R]\n"
                  "       bench_modules player FILE.wav PITCH fwd|rev [START_ADJ] [--frames N] [--repetitions R]\n"
                  "       bench_modules reads FILE.wav fwd|rev [--frames N] [--repetitions R]\n"
-                 "       bench_modules sndfile FILE.wav READ_FRAMES [--frames N] [--repetitions R]\n"
+                 "       bench_modules sndfile FILE.wav READ_FRAMES [fwd|rev] [--frames N] [--repetitions R]\n"
                  "       bench_modules sizes\n");
     return 2;
 }
@@ -94,8 +94,9 @@ bench::Workload makeWorkload(const Options& o)
                                      w.size() == 5 ? std::strtof(w[4].c_str(), nullptr) : 0.0f, o.frameLimit);
     if (name == "reads" && w.size() == 3 && (w[2] == "fwd" || w[2] == "rev"))
         return bench::windowReadsWorkload(w[1], w[2] == "rev", o.frameLimit);
-    if (name == "sndfile" && w.size() == 3 && std::atoi(w[2].c_str()) > 0)
-        return bench::sndfileWorkload(w[1], std::atoi(w[2].c_str()), o.frameLimit);
+    if (name == "sndfile" && (w.size() == 3 || (w.size() == 4 && (w[3] == "fwd" || w[3] == "rev"))) &&
+        std::atoi(w[2].c_str()) > 0)
+        return bench::sndfileWorkload(w[1], std::atoi(w[2].c_str()), w.size() == 4 && w[3] == "rev", o.frameLimit);
     return bench::Workload{{}, "unknown workload or wrong arguments"};
 }
 

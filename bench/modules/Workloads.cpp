@@ -224,7 +224,7 @@ Workload windowReadsWorkload(const std::string& waveFile, bool reverse, int64_t 
 }
 
 #if BENCH_WITH_SNDFILE
-Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_t frameLimit)
+Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, bool reverse, int64_t frameLimit)
 {
     Workload                 work;
     SF_INFO                  info = {};
@@ -236,10 +236,19 @@ Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_
         work.error = "libsndfile cannot open " + waveFile;
         return work;
     }
-    auto interleaved = std::make_shared<std::vector<float>>(size_t(info.channels) * size_t(readFrames));
-    work.pass = [file, interleaved, readFrames, frameLimit] {
+    auto       interleaved = std::make_shared<std::vector<float>>(size_t(info.channels) * size_t(readFrames));
+    const auto frames = static_cast<sf_count_t>(info.frames);
+    work.pass = [file, interleaved, readFrames, reverse, frames, frameLimit] {
+        int64_t total = 0;
+        if (reverse) {
+            for (sf_count_t end = frames; end > 0 && (frameLimit <= 0 || total < frameLimit); end -= readFrames) {
+                const sf_count_t start = std::max<sf_count_t>(0, end - readFrames);
+                sf_seek(file.get(), start, SEEK_SET);
+                total += std::max<sf_count_t>(0, sf_readf_float(file.get(), interleaved->data(), end - start));
+            }
+            return total;
+        }
         sf_seek(file.get(), 0, SEEK_SET);
-        int64_t    total = 0;
         sf_count_t got;
         while ((frameLimit <= 0 || total < frameLimit) &&
                (got = sf_readf_float(file.get(), interleaved->data(), readFrames)) > 0)
@@ -249,7 +258,7 @@ Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_
     return work;
 }
 #else
-Workload sndfileWorkload(const std::string&, int32_t, int64_t)
+Workload sndfileWorkload(const std::string&, int32_t, bool, int64_t)
 {
     return Workload{{}, "libsndfile is not part of this build"};
 }

@@ -35,7 +35,9 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
 // speed. No pass of the player can be faster than its reads. Counts file frames.
 Workload windowReadsWorkload(const std::string& waveFile, bool reverse, int64_t frameLimit);
 
-// libsndfile's sf_readf_float over the same file in `readFrames`-frame reads (native builds only).
-Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, int64_t frameLimit);
+// libsndfile's sf_readf_float over the same file in `readFrames`-frame reads (native builds only):
+// from the start on, or, reverse, from the end back, positioned before every read as reverse play
+// positions its windows. Counts file frames.
+Workload sndfileWorkload(const std::string& waveFile, int32_t readFrames, bool reverse, int64_t frameLimit);
 
 }  // namespace bench
