@@ -127,7 +127,7 @@ def callgrind_functions(path, count=4):
     for line in text.splitlines():
         m = re.match(r"\s*([0-9,]+) \([ 0-9.]+%\)\s+\S*?:(.+?)(?: \[.*\])?$", line)
         if m and "PROGRAM TOTALS" not in line:
-            name = re.sub(r"\(.*", "", m.group(2)).strip().split("::")[-1]
+            name = re.sub(r"\(.*", "", m.group(2).replace("(anonymous namespace)::", "")).strip().split("::")[-1]
             found.append((name, int(m.group(1).replace(",", ""))))
     return found[:count]
 
