@@ -4,6 +4,7 @@
 // and reverse (the recorded speed) and 6.25 V forward (about 2.38 times). Ends with the ratio
 // libsndfile time / player time for the same file frames (above 1.0: the player is faster),
 // against libsndfile at its fastest read size, from the medians of repeated runs.
+#include "bench/PlayerPins.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -27,17 +28,7 @@ constexpr int seconds = 60;
 constexpr int frames = rate * seconds;
 constexpr int block = 256;
 
-enum Pin : int32_t {
-    gatePin = 0,
-    rewindPin = 1,
-    filePosPin = 3,
-    startAdjPin = 4,
-    endAdjPin = 5,
-    pitchPin = 6,
-    directionPin = 7,
-    repeatPin = 8,
-    outLPin = 12
-};
+using namespace benchpins;
 
 std::string filePath()
 {
@@ -105,7 +96,7 @@ void playerStream(benchmark::State& state)
     instance->open();
     instance->setEnum(repeatPin, 0);
     instance->setEnum(directionPin, reverse ? 1 : 0);
-    instance->setText(2, filePath());
+    instance->setText(fileNamePin, filePath());
     instance->announce(gatePin, 2);
     for (int32_t i = 0; i < block; ++i) {
         instance->buffer(gatePin)[i] = 1.0f;

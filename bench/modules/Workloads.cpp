@@ -2,6 +2,7 @@
 
 #include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
+#include "bench/PlayerPins.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -145,16 +146,7 @@ Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
 Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
                         float startAdj, int64_t frameLimit)
 {
-    enum Pin : int32_t {
-        gate = 0,
-        rewind = 1,
-        file = 2,
-        startAdjPin = 4,
-        endAdj = 5,
-        pitchPin = 6,
-        direction = 7,
-        repeat = 8
-    };
+    using namespace benchpins;
     Workload                      work;
     const modhost::ModuleLibrary* tapedeck = library("tapedeck", moduleDir, work.error);
     if (tapedeck == nullptr)
@@ -165,13 +157,13 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
     std::shared_ptr<modhost::Instance> player = opened(*tapedeck, options, work.error);
     if (!player)
         return work;
-    player->setEnum(repeat, 0);
-    player->setEnum(direction, reverse ? 1 : 0);
-    player->setText(file, waveFile);
-    player->announce(gate, 2);
-    std::fill(player->buffer(gate), player->buffer(gate) + block, 1.0f);
+    player->setEnum(repeatPin, 0);
+    player->setEnum(directionPin, reverse ? 1 : 0);
+    player->setText(fileNamePin, waveFile);
+    player->announce(gatePin, 2);
+    std::fill(player->buffer(gatePin), player->buffer(gatePin) + block, 1.0f);
     std::fill(player->buffer(startAdjPin), player->buffer(startAdjPin) + block, startAdj);
-    std::fill(player->buffer(endAdj), player->buffer(endAdj) + block, 1.0f);
+    std::fill(player->buffer(endAdjPin), player->buffer(endAdjPin) + block, 1.0f);
     std::fill(player->buffer(pitchPin), player->buffer(pitchPin) + block, pitch);
 
     tapedeck::WaveFile reader;
@@ -187,7 +179,7 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
         frameLimit > 0 ? std::min(samples, static_cast<int64_t>(std::ceil(frameLimit / speed))) : samples;
     const int64_t played = static_cast<int64_t>(std::ceil(span)) + 1;
     work.pass = [player, limit, played, samples] {
-        float* const rewindIn = player->buffer(rewind);
+        float* const rewindIn = player->buffer(rewindPin);
         rewindIn[0] = 1.0f;
         for (int64_t done = 0; done < limit; done += block) {
             player->process(0, block);
