@@ -63,8 +63,8 @@ uint32_t bitsOf(float value)
 // The first sample from k + 1 on, before `end`, in which one of the three inputs does not carry
 // its bits of sample k, or `end` when none is: eight samples, then sixteen at a time while they
 // last, so that a held stretch costs a small part of a test per sample, and an input that moves on
-// every sample one test of eight. Three inputs at a time keep their held values and pointers in registers on the
-// 32-bit build too.
+// every sample one test of eight. Three inputs at a time keep their held values and pointers in
+// registers on the 32-bit build too.
 int32_t heldThrough(const float* const (&inputs)[3], int32_t k, int32_t end)
 {
     uint32_t bits[3];
