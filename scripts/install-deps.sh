@@ -18,7 +18,7 @@ rest=(
   wine wine32:i386
   sndfile-programs sox alsa-utils
   clang libclang-rt-14-dev valgrind
-  lilv-utils sordi
+  lilv-utils sordi jalv ardour
   zip unzip
   jackd2 libasound2-plugins
   python3-markdown python3-pil chromium
