@@ -204,8 +204,19 @@ HostOptions optionsFor(const Scenario& s, bool withWorker = true)
     return HostOptions{s.rate, s.block, withWorker};
 }
 
+// One voice, Legato, no envelope and no velocity: the player's own output, as modhost renders it.
+void setPlainPlayer(LilvHost& host)
+{
+    host.setControl("retrigger", 0.0f);
+    host.setControl("voices", 1.0f);
+    host.setControl("attack", 0.0f);
+    host.setControl("release", 0.0f);
+    host.setControl("velocity", 0.0f);
+}
+
 void setChoices(LilvHost& host, const Scenario& s)
 {
+    setPlainPlayer(host);
     host.setControl("root_note", static_cast<float>(s.root));
     for (const Choice& c : s.choices)
         host.setControl(c.symbol, c.value);
@@ -341,16 +352,25 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
     std::ofstream("text.wav") << "This is a text file, not a WAVE file.\n";
     const std::string eightBit =
         writeWave("eight.wav", SF_FORMAT_PCM_U8, 44100, 1, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
-    const std::string longName = absolute(std::string(400, 'x') + ".wav");
+    const std::string floatFile =
+        writeWave("float.wav", SF_FORMAT_FLOAT, 44100, 1, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
+    const std::string threeChannels =
+        writeWave("three.wav", SF_FORMAT_PCM_16, 44100, 3, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
+    std::filesystem::create_directories("folder.wav");
+    const std::string longName = std::filesystem::current_path().string() + "/" +
+                                 std::string(420 - std::filesystem::current_path().string().size(), 'x') + ".wav";
     struct Case {
         std::string path;
         std::string said;  // in the message
     };
     const Case cases[] = {
-        {absolute("missing.wav"), "cannot open"},
-        {absolute("text.wav"), "no WAVE file the player can play"},
-        {eightBit, "no WAVE file the player can play"},
-        {longName, "too long"},
+        {absolute("missing.wav"), "missing.wav does not exist"},
+        {absolute("text.wav"), "text.wav is not a WAVE file"},
+        {eightBit, "eight.wav holds 8-bit samples"},
+        {floatFile, "float.wav holds 32-bit float samples"},
+        {threeChannels, "three.wav has 3 channels"},
+        {absolute("folder.wav"), "folder.wav is a folder"},
+        {longName, "the file name has 425 bytes; the player takes at most 299"},
     };
     for (bool afterAPlayableFile : {false, true}) {
         for (const Case& c : cases) {
@@ -377,7 +397,7 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
             EXPECT_EQ(host.playLengths().back(), 0.0f);
             ASSERT_EQ(host.errors().size(), 1u);
             EXPECT_NE(host.errors()[0].find(c.said), std::string::npos) << host.errors()[0];
-            if (c.said != "too long") {
+            if (c.path != longName) {
                 EXPECT_NE(host.errors()[0].find(c.path), std::string::npos) << host.errors()[0];
             }
         }
