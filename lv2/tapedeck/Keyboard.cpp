@@ -2,7 +2,6 @@
 
 #include <lv2/midi/midi.h>
 
-#include <algorithm>
 
 namespace lv2 {
 
@@ -41,7 +40,8 @@ void Keyboard::take(const uint8_t* message, uint32_t size, uint32_t frame, const
         noteOff(note, frame, settings, voices);
         return;
     case LV2_MIDI_MSG_BENDER:
-        wheel = std::max(-1.0, ((value << 7 | note) - 8192) / 8192.0);
+        // 0 to 16383 with its middle at 8192: both ends reach a whole bend range.
+        wheel = ((value << 7 | note) - 8192) / ((value << 7 | note) >= 8192 ? 8191.0 : 8192.0);
         return;
     case LV2_MIDI_MSG_CONTROLLER:
         if (message[1] == sustainPedal)

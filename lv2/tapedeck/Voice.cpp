@@ -60,7 +60,7 @@ void Voice::apply(const Change& change, bool gateModeOnOff)
 {
     switch (change.action) {
     case Action::start:
-        reopening = gateOpen;
+        reopening = toldGate;  // as the player heard it on the sample before
         rewinding = true;
         envelope.silence();
         [[fallthrough]];
