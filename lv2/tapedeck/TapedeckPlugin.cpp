@@ -279,10 +279,12 @@ void TapedeckPlugin::fillInputs(uint32_t start, int32_t count)
             out[k] = added ? value + added[start + k] : value;
         inputs.positions[i] = out;
     }
+    inputs.positionsSteady = !cv(portFilePosCv) && !cv(portStartAdjCv) && !cv(portEndAdjCv);
     const float* const pitchCv = cv(portPitchCv);
     for (size_t k = 0; k < n; ++k)
         pitchVolts[k] = 5.0 + (pitchCv ? pitchCv[start + k] * 10.0 : 0.0);
     inputs.pitchVolts = pitchVolts.data();
+    inputs.pitchSteady = pitchCv == nullptr;
     inputs.semitones = static_cast<double>(control(portPitch, 0.0f)) +
                        keyboard.bend() * static_cast<double>(control(portBendRange, 2.0f));
     const float* const gateCv = cv(portGateCv);
