@@ -4,7 +4,9 @@
 // does: its library opened, its descriptor's entries called, the notes sent as MIDI events on its
 // control port. Ends with the ratio of the two times (the adapter's cost over the players').
 #include "bench/PlayerPins.h"
+#include "bench/NoiseWave.h"
 #include "bench/RatioReporter.h"
+#include "bench/TapedeckLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -19,7 +21,6 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
-#include "modhost/lib/ModuleLibrary.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,26 +42,6 @@ using Port = lv2::TapedeckPlugin::Port;
 std::string filePath()
 {
     return std::string(BENCH_FILE_DIR) + "/bench-lv2-voices.wav";
-}
-
-bool writeFile()
-{
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(filePath().c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return false;
-    std::vector<int> samples(2 * 44100);
-    uint32_t         state = 1;
-    for (int& s : samples) {
-        state = state * 1664525u + 1013904223u;
-        s = static_cast<int>(state);
-    }
-    sf_writef_int(file, samples.data(), 44100);
-    sf_close(file);
-    return true;
 }
 
 // The note of each voice: a chord spread over two octaves either side of the root.
@@ -183,32 +164,14 @@ void lv2Voices(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blocksPerPass * block);
 }
 
-const modhost::ModuleLibrary* tapedeck()
-{
-    static modhost::ModuleLibrary library;
-    static bool                   loaded = false;
-    if (!loaded) {
-        try {
-            library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
-        } catch (const modhost::Error& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return nullptr;
-        }
-        loaded = true;
-    }
-    return &library;
-}
-
 // The same notes as sixteen players, each with its Gate held open at its Pitch, their outputs
 // summed as the plug-in sums its voices.
 void moduleInstances(benchmark::State& state)
 {
     using namespace benchpins;
-    const modhost::ModuleLibrary* library = tapedeck();
-    if (!library) {
-        state.SkipWithError("no tapedeck library");
+    const modhost::ModuleLibrary* library = tapedeckLibrary(state);
+    if (!library)
         return;
-    }
     modhost::InstanceOptions options;
     options.blockSize = block;
     options.sampleRate = rate;
@@ -256,7 +219,7 @@ BENCHMARK(moduleInstances)->Unit(benchmark::kMillisecond)->Repetitions(7)->Displ
 
 int main(int argc, char** argv)
 {
-    if (!writeFile()) {
+    if (!benchpins::writeNoiseWave(filePath(), 44100, 44100)) {
         std::fprintf(stderr, "cannot write the benchmark file in %s\n", BENCH_FILE_DIR);
         return 1;
     }

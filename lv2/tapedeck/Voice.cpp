@@ -185,6 +185,15 @@ void Voice::play(const VoiceInputs& in, bool takesCv, uint32_t start, int32_t co
 
 namespace lv2 {
 
+// The piece's gains so far, held at gains[0] while steady, written out for the samples before
+// `from` once the gain moves.
+void Voice::spreadSteadyGain(int32_t from)
+{
+    if (steadyGain && from > 0)
+        std::fill(gains.begin() + 1, gains.begin() + from, gains[0]);
+    steadyGain = false;
+}
+
 // Writes `value` over [from, to) of an input's buffer unless it holds it there already.
 void Voice::fill(HeldInput input, PlayerHost::Pin pin, int32_t from, int32_t to, float value)
 {
@@ -221,7 +230,7 @@ int32_t Voice::playRun(const VoiceInputs& in, bool takesCv, int32_t from, int32_
         gateOpen = false;
     const bool keyed = gateOpen && !reopening;
     if (envelope.phase() == Envelope::rising || envelope.phase() == Envelope::falling) {
-        steadyGain = false;
+        spreadSteadyGain(from);
         for (int32_t k = from; k < end; ++k) {
             gain[k] = envelope.next() * level;
             if (envelope.phase() == Envelope::silent) {
@@ -232,9 +241,14 @@ int32_t Voice::playRun(const VoiceInputs& in, bool takesCv, int32_t from, int32_
             }
         }
     } else {
+        // A piece steady throughout keeps its one gain at gains[0] alone.
         const float steady = envelope.level() * level;
-        steadyGain = steadyGain && (from == 0 || gain[0] == steady);
-        std::fill(gain + from, gain + end, steady);
+        if (steadyGain && (from == 0 || gain[0] == steady)) {
+            gain[from] = steady;
+        } else {
+            spreadSteadyGain(from);
+            std::fill(gain + from, gain + end, steady);
+        }
     }
 
     // Told in the order of their samples.

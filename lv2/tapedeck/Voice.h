@@ -96,6 +96,7 @@ private:
 
     void    fill(HeldInput input, PlayerHost::Pin pin, int32_t from, int32_t to, float value);
     void    tellSettings(const VoiceInputs& in);
+    void    spreadSteadyGain(int32_t from);
     double  shiftOf(const VoiceInputs& in) const;
     int32_t playRun(const VoiceInputs& in, bool takesCv, int32_t from, int32_t end, double shift);
 
@@ -105,7 +106,7 @@ private:
     size_t                            changeCount = 0;
     std::vector<float>                gains;  // per sample of a piece, the envelope times the level
     std::array<Held, heldCount>       held{};
-    bool                              steadyGain = true;  // every sample of the piece at gains[0]
+    bool                              steadyGain = true;  // every sample of the piece so far at gains[0]
     // As the keyboard sees it, changes included.
     bool     keyDown = false;
     int32_t  heldNote = -1;
