@@ -13,8 +13,8 @@ bool names(const TapedeckUris& uris, const LV2_Atom* property, LV2_URID paramete
 }
 
 // A patch:Set of a parameter whose value is text of the given atom type.
-void writeTextSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, LV2_URID parameter, LV2_URID type,
-                  const char* text, uint32_t length)
+void writeTextSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, LV2_URID parameter, LV2_URID type, const char* text,
+                  uint32_t length)
 {
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);

@@ -2,7 +2,6 @@
 
 #include <lv2/midi/midi.h>
 
-
 namespace lv2 {
 
 namespace {

@@ -21,9 +21,9 @@ public:
 
     struct Settings {
         bool    retrigger = true;
-        int32_t voices = 8;          // of maxVoices that notes may take
+        int32_t voices = 8;            // of maxVoices that notes may take
         float   velocityDepth = 1.0f;  // 0: every note at full level; 1: level velocity / 127
-        int32_t channel = 0;         // 1 to 16, or 0 for every channel
+        int32_t channel = 0;           // 1 to 16, or 0 for every channel
     };
 
     // True for a message the settings let through that moves every voice's pitch: the caller plays
@@ -43,10 +43,10 @@ public:
     void reset();
 
 private:
-    void noteOn(int32_t note, float level, uint32_t frame, const Settings& settings, Voices& voices);
-    void noteOff(int32_t note, uint32_t frame, const Settings& settings, Voices& voices);
-    void pedal(bool down, uint32_t frame, Voices& voices);
-    void endAll(Voice::Action action, uint32_t frame, Voices& voices);
+    void   noteOn(int32_t note, float level, uint32_t frame, const Settings& settings, Voices& voices);
+    void   noteOff(int32_t note, uint32_t frame, const Settings& settings, Voices& voices);
+    void   pedal(bool down, uint32_t frame, Voices& voices);
+    void   endAll(Voice::Action action, uint32_t frame, Voices& voices);
     size_t freeVoice(const Settings& settings, const Voices& voices) const;
 
     std::array<bool, maxVoices> sustained{};  // let go while the pedal was down

@@ -237,8 +237,8 @@ void TapedeckPlugin::play(std::unique_lock<std::mutex>& lock, uint32_t from, uin
 void TapedeckPlugin::playPiece(uint32_t start, int32_t count)
 {
     fillInputs(start, count);
-    auto* const left = static_cast<float*>(ports[portOutputL]);
-    auto* const right = static_cast<float*>(ports[portOutputR]);
+    auto* const  left = static_cast<float*>(ports[portOutputL]);
+    auto* const  right = static_cast<float*>(ports[portOutputR]);
     float* const outL = left ? left + start : zeros.data();
     float* const outR = right ? right + start : zeros.data();
     const size_t takesCv = keyboard.latestVoice();
@@ -388,8 +388,7 @@ void TapedeckPlugin::setReported(const char* path, uint32_t pathSize, const char
     reportedLength = static_cast<uint32_t>(strnlen(path, std::min<size_t>(pathSize, maxReportedPath - 1)));
     std::memcpy(reportedFile.data(), path, reportedLength);
     reportedFile[reportedLength] = '\0';
-    reportedStatusLength =
-        static_cast<uint32_t>(strnlen(status, std::min<size_t>(statusSize, maxReportedStatus - 1)));
+    reportedStatusLength = static_cast<uint32_t>(strnlen(status, std::min<size_t>(statusSize, maxReportedStatus - 1)));
     std::memcpy(reportedStatus.data(), status, reportedStatusLength);
     reportedStatus[reportedStatusLength] = '\0';
     reportPending = true;
@@ -446,9 +445,9 @@ LV2_State_Status TapedeckPlugin::save(LV2_State_Store_Function store, LV2_State_
     return status;
 }
 
-// A state without a file (a factory preset) leaves the file as it is. Given a worker, the load goes to it, so that a restore may
-// come while the audio thread runs; without one the host has stopped running the plug-in and the
-// file loads here.
+// A state without a file (a factory preset) leaves the file as it is. Given a worker, the load goes to it, so that a
+// restore may come while the audio thread runs; without one the host has stopped running the plug-in and the file loads
+// here.
 LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                          const LV2_Feature* const* features)
 {

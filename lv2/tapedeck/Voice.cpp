@@ -137,9 +137,15 @@ void Voice::play(const VoiceInputs& in, bool takesCv, uint32_t start, int32_t co
         }
     }
     steadyGain = true;
+    // Gate CV plays the player as a patch does, at full level: the envelope is the notes'.
+    if (takesCv && envelope.phase() == Envelope::silent &&
+        std::any_of(in.gateCv, in.gateCv + count, [](float v) { return v != 0.0f; })) {
+        envelope.open();
+        level = 1.0f;
+    }
 
-    size_t  used = 0;
-    double  shift = shiftOf(in);
+    size_t used = 0;
+    double shift = shiftOf(in);
     for (int32_t k = 0; k < count;) {
         const uint32_t frame = start + static_cast<uint32_t>(k);
         if (used < changeCount && changes[used].frame <= frame) {

@@ -36,7 +36,9 @@ public:
     LilvHost& operator=(const LilvHost&) = delete;
 
     // A control input port's value, by symbol, from the next block on.
-    void  setControl(const std::string& symbol, float value);
+    void setControl(const std::string& symbol, float value);
+    // A CV input's value on every sample, by symbol (they start at 0.0).
+    void  setCv(const std::string& symbol, float value);
     float control(const std::string& symbol) const;
 
     void activate();
@@ -117,10 +119,10 @@ private:
     LV2_Atom_Forge                  forge;
     LV2_Atom_Forge_Frame            sequenceFrame;
 
-    std::vector<std::vector<uint8_t>> work, responses;
-    std::vector<float>                outLeft, outRight, blockFilePos, blockPlayLength;
-    std::vector<float>                zeroCv;
-    std::vector<std::string>          announced, statuses, loggedErrors;
+    std::vector<std::vector<uint8_t>>      work, responses;
+    std::vector<float>                     outLeft, outRight, blockFilePos, blockPlayLength;
+    std::map<uint32_t, std::vector<float>> cvInputs;  // per port index
+    std::vector<std::string>               announced, statuses, loggedErrors;
 };
 
 }  // namespace lv2test
