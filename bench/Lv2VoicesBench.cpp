@@ -3,8 +3,8 @@
 // 48 kHz of a 44.1 kHz stereo file, on repeat. The plug-in is loaded and driven as an LV2 host
 // does: its library opened, its descriptor's entries called, the notes sent as MIDI events on its
 // control port. Ends with the ratio of the two times (the adapter's cost over the players').
-#include "bench/PlayerPins.h"
 #include "bench/NoiseWave.h"
+#include "bench/PlayerPins.h"
 #include "bench/RatioReporter.h"
 #include "bench/TapedeckLibrary.h"
 
@@ -57,7 +57,8 @@ public:
     {
         const std::string library = std::string(LV2_BUNDLE_DIR) + "/tapedeck.lv2/tapedeck.so";
         handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        const auto entry = handle ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(handle, "lv2_descriptor")) : nullptr;
+        const auto entry =
+            handle ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(handle, "lv2_descriptor")) : nullptr;
         descriptor = entry ? entry(0) : nullptr;
         if (!descriptor)
             return;
@@ -136,15 +137,15 @@ private:
         return urids.emplace(uri, static_cast<LV2_URID>(urids.size() + 1)).first->second;
     }
 
-    void*                           handle = nullptr;
-    const LV2_Descriptor*           descriptor = nullptr;
-    LV2_Handle                      instance = nullptr;
-    std::map<std::string, LV2_URID> urids;
-    LV2_URID_Map                    map{this, mapUri};
-    LV2_Atom_Forge                  forge;
+    void*                                                     handle = nullptr;
+    const LV2_Descriptor*                                     descriptor = nullptr;
+    LV2_Handle                                                instance = nullptr;
+    std::map<std::string, LV2_URID>                           urids;
+    LV2_URID_Map                                              map{this, mapUri};
+    LV2_Atom_Forge                                            forge;
     std::array<float, lv2::TapedeckPlugin::keyboardPortCount> controls{};
-    std::vector<float>              left = std::vector<float>(block), right = std::vector<float>(block);
-    std::vector<uint64_t>           control = std::vector<uint64_t>(1024), notify = std::vector<uint64_t>(1024);
+    std::vector<float>    left = std::vector<float>(block), right = std::vector<float>(block);
+    std::vector<uint64_t> control = std::vector<uint64_t>(1024), notify = std::vector<uint64_t>(1024);
 };
 
 void lv2Voices(benchmark::State& state)

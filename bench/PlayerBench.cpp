@@ -4,8 +4,8 @@
 // and reverse (the recorded speed) and 6.25 V forward (about 2.38 times). Ends with the ratio
 // libsndfile time / player time for the same file frames (above 1.0: the player is faster),
 // against libsndfile at its fastest read size, from the medians of repeated runs.
-#include "bench/PlayerPins.h"
 #include "bench/NoiseWave.h"
+#include "bench/PlayerPins.h"
 #include "bench/RatioReporter.h"
 #include "bench/TapedeckLibrary.h"
 
