@@ -1,6 +1,6 @@
 // A MIDI keyboard played into the sampler's voices. With Retrigger every note takes a voice of its
-// own, the one silent longest, or the oldest when all of them sound, and plays from the start of
-// the range. With Legato it plays as a monophonic instrument in the first voice: a note on opens
+// own, a silent one, or the oldest when all of them sound, and plays from the start of the range.
+// With Legato it plays as a monophonic instrument in the first voice: a note on opens
 // the gate at the note's pitch and that note's note off closes it; a note played while another is
 // held moves the pitch without closing the gate, so the player neither stops nor starts again.
 // The sustain pedal holds every note let go while it is down, pitch bend moves every voice, and

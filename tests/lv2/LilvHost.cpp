@@ -139,6 +139,8 @@ int LilvHost::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* forma
     std::fprintf(stderr, "log: %s", text);
     if (type == host->map(LV2_LOG__Error))
         host->loggedErrors.push_back(text);
+    else if (type == host->map(LV2_LOG__Warning))
+        host->loggedWarnings.push_back(text);
     return written;
 }
 

@@ -62,7 +62,7 @@ public:
     void applyPreset(const std::string& uri);
 
     // Everything the plug-in played, its control outputs at the end of each block, the files it
-    // announced or answered on the notify port, and the log's error messages.
+    // announced or answered on the notify port, its statuses, and the log's errors and warnings.
     const std::vector<float>&       left() const { return outLeft; }
     const std::vector<float>&       right() const { return outRight; }
     const std::vector<float>&       filePositions() const { return blockFilePos; }
@@ -70,6 +70,7 @@ public:
     const std::vector<std::string>& announcedFiles() const { return announced; }
     const std::vector<std::string>& announcedStatuses() const { return statuses; }
     const std::vector<std::string>& errors() const { return loggedErrors; }
+    const std::vector<std::string>& warnings() const { return loggedWarnings; }
 
 private:
     LV2_URID    map(const char* uri);
@@ -122,7 +123,7 @@ private:
     std::vector<std::vector<uint8_t>>      work, responses;
     std::vector<float>                     outLeft, outRight, blockFilePos, blockPlayLength;
     std::map<uint32_t, std::vector<float>> cvInputs;  // per port index
-    std::vector<std::string>               announced, statuses, loggedErrors;
+    std::vector<std::string>               announced, statuses, loggedErrors, loggedWarnings;
 };
 
 }  // namespace lv2test

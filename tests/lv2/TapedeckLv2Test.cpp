@@ -415,6 +415,36 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
     }
 }
 
+// A file above the session's rate plays, with a warning of its aliasing and an empty status; one
+// at the session's rate plays without a word.
+TEST(TapedeckLv2, AFileAboveTheSessionsRateIsPlayedWithAWarning)
+{
+    const std::string fast = writeWave("fast.wav", SF_FORMAT_PCM_16, 96000, 1, 9600, [](int n, int) {
+        return 0.5f * std::sin(2.0f * 3.14159265f * 30000.0f * n / 96000.0f);
+    });
+    const std::string even =
+        writeWave("even.wav", SF_FORMAT_PCM_16, 48000, 1, 4800, [](int n, int) { return 0.1f * n / 4800; });
+    for (const std::string& file : {fast, even}) {
+        SCOPED_TRACE(file);
+        LilvHost host(HostOptions{});
+        host.activate();
+        host.setFile(0, file);
+        host.run(256);
+        host.run(256);
+        EXPECT_TRUE(host.errors().empty());
+        ASSERT_FALSE(host.announcedStatuses().empty());
+        EXPECT_EQ(host.announcedStatuses().back(), "");
+        if (file == even) {
+            EXPECT_TRUE(host.warnings().empty());
+            continue;
+        }
+        ASSERT_EQ(host.warnings().size(), 1u);
+        EXPECT_NE(host.warnings()[0].find("runs at 96000 Hz, above the session's 48000 Hz"), std::string::npos)
+            << host.warnings()[0];
+        EXPECT_NE(host.warnings()[0].find("aliasing"), std::string::npos);
+    }
+}
+
 // A sampler played from a keyboard alone: every control at its default (the CV edition's CV
 // inputs connected to 0.0), the file, MIDI.
 struct Take {
