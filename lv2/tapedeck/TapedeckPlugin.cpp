@@ -74,6 +74,7 @@ TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, Edition edi
     lv2_atom_forge_init(&forge, map);
     const size_t samples = static_cast<size_t>(capacity);
     zeros.assign(samples, 0.0f);
+    discarded.assign(samples, 0.0f);
     for (std::vector<float>& values : positionValues)
         values.assign(samples, 0.0f);
     pitchVolts.assign(samples, 0.0);
@@ -239,23 +240,21 @@ void TapedeckPlugin::playPiece(uint32_t start, int32_t count)
     fillInputs(start, count);
     auto* const  left = static_cast<float*>(ports[portOutputL]);
     auto* const  right = static_cast<float*>(ports[portOutputR]);
-    float* const outL = left ? left + start : zeros.data();
-    float* const outR = right ? right + start : zeros.data();
+    float* const outL = left ? left + start : discarded.data();
+    float* const outR = right ? right + start : discarded.data();
     const size_t takesCv = keyboard.latestVoice();
     bool         first = true;
     for (size_t v = 0; v < voices.size() && voices[v].attached(); ++v) {
         Voice& voice = voices[v];
         if (!voice.busy() && !(v == 0 && !settings.retrigger) && !(v == takesCv && edition == Edition::cv))
             continue;
-        voice.play(inputs, v == takesCv, start, count, outL, outR, first);
+        voice.play(inputs, v == takesCv && edition == Edition::cv, start, count, outL, outR, first);
         first = false;
     }
     if (first) {
         std::fill(outL, outL + count, 0.0f);
         std::fill(outR, outR + count, 0.0f);
     }
-    if (!left || !right)
-        std::fill(zeros.begin(), zeros.end(), 0.0f);
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
         *out = voices[takesCv].filePosition();
     // Play Length's volts read as milliseconds.

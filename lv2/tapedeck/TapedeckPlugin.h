@@ -130,7 +130,7 @@ private:
     Keyboard                            keyboard;
     Keyboard::Settings                  settings;
     VoiceInputs                         inputs{};
-    std::vector<float>                  zeros, positionValues[3];  // per sample of a piece
+    std::vector<float>                  zeros, discarded, positionValues[3];  // per sample of a piece
     std::vector<double>                 pitchVolts;
     std::array<char, maxReportedPath>   reportedFile{};  // the file, for patch:Get and announcements
     uint32_t                            reportedLength = 0;

@@ -19,7 +19,7 @@ namespace lv2 {
 
 // What every voice plays from over one piece, sample by sample, and how the player hears it.
 struct VoiceInputs {
-    const float*  gateCv;  // added by a voice that takes the Gate and Rewind CV inputs
+    const float*  gateCv;  // the Gate and Rewind CV inputs, for the voice of the latest note
     const float*  rewindCv;
     const float*  positions[3];     // File Pos, Start Adj, End Adj
     bool          positionsSteady;  // each the same on every sample
