@@ -107,10 +107,9 @@ void TapedeckPlugin::activate()
     if (!voices[0].attached())
         lv2_log_error(&logger, "tapedeck: the player made no instance; playing silence\n");
     else if (!fileName.empty()) {
-        for (Voice& voice : voices)
-            if (voice.attached())
-                voice.instance().setFileName(fileName);
-        reportProblems();
+        const std::string status = tellPlayersFile();
+        setReported(fileName.c_str(), static_cast<uint32_t>(fileName.size() + 1), status.c_str(),
+                    static_cast<uint32_t>(status.size() + 1));
     }
     keyboard.reset();
 }
@@ -351,8 +350,12 @@ std::string TapedeckPlugin::loadFile(const std::string& path)
         const std::lock_guard<std::mutex> lock(savedLock);
         savedFile = path;
     }
-    if (!voices[0].attached())
-        return {};
+    return voices[0].attached() ? tellPlayersFile() : std::string();
+}
+
+// With moduleLock held and players made: each loads fileName. Answers the file's status.
+std::string TapedeckPlugin::tellPlayersFile()
+{
     for (Voice& voice : voices)
         if (voice.attached())
             voice.instance().setFileName(fileName);

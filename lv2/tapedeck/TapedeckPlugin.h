@@ -104,6 +104,7 @@ private:
     void         readSettings();
     void         requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
     std::string  loadFile(const std::string& path);
+    std::string  tellPlayersFile();
     std::string  reportProblems();
     void         setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize);
     float        control(Port port, float fallback) const;
