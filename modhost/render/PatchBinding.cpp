@@ -193,11 +193,11 @@ private:
         const std::string path = platform::patchFilePath(folder, setting.text);
         if (path.empty())
             fail("cannot turn " + quoted(setting.text) + " into a file name for the module");
-        const std::string fault = platform::regularFileFault(path);
-        if (fault == "does not exist")
+        const platform::FileFault fault = platform::regularFileFault(path);
+        if (fault.kind == platform::FileFault::Kind::missing)
             fail("no file " + quoted(setting.text) + " (looked for " + path + ")");
-        if (!fault.empty())
-            fail(quoted(setting.text) + " " + fault);
+        if (fault)
+            fail(quoted(setting.text) + " " + fault.words);
         feed.text = platform::nativeAbsolutePath(path);
         if (feed.text.empty())
             fail("cannot turn " + quoted(path) + " into a file name for the module");
@@ -262,11 +262,11 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
         if (path.empty())
             throw patchError(file, line, key, "cannot turn " + quoted(name) + " into a file name");
     }
-    const std::string fault = platform::regularFileFault(path);
-    if (fault == "does not exist")
+    const platform::FileFault fault = platform::regularFileFault(path);
+    if (fault.kind == platform::FileFault::Kind::missing)
         throw patchError(file, line, key, "no module library " + path);
-    if (!fault.empty())
-        throw patchError(file, line, key, "the module library " + path + " " + fault);
+    if (fault)
+        throw patchError(file, line, key, "the module library " + path + " " + fault.words);
     auto library = std::make_unique<ModuleLibrary>();
     try {
         library->load(path);

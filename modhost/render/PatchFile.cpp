@@ -395,9 +395,9 @@ Patch parsePatch(const std::string& text, const std::string& path)
 Patch loadPatchFile(const std::string& path)
 {
     std::string       text;
-    const std::string fault = platform::readRegularFile(path, maxPatchFileBytes, text);
-    if (!fault.empty())
-        throw patchError(path, 0, "", "cannot read the patch file, which " + fault);
+    const platform::FileFault fault = platform::readRegularFile(path, maxPatchFileBytes, text);
+    if (fault)
+        throw patchError(path, 0, "", "cannot read the patch file, which " + fault.words);
     return parsePatch(text, path);
 }
 

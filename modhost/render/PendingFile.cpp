@@ -26,14 +26,13 @@ void PendingFile::discard()
 
 void PendingFile::create()
 {
-    const std::string fault = platform::replaceFault(target);
-    if (!fault.empty())
-        throw Error(ErrorKind::output, fault + "; only a regular file is replaced");
-    const std::string folder = folderOf(target);
-    const std::string folderFault = platform::regularFileFault(folder);
-    if (folderFault != "is a folder")
-        throw Error(ErrorKind::output,
-                    "the folder " + folder + " " + (folderFault.empty() ? "is a file" : folderFault));
+    const platform::FileFault fault = platform::replaceFault(target);
+    if (fault)
+        throw Error(ErrorKind::output, fault.words + "; only a regular file is replaced");
+    const std::string         folder = folderOf(target);
+    const platform::FileFault folderFault = platform::regularFileFault(folder);
+    if (folderFault.kind != platform::FileFault::Kind::folder)
+        throw Error(ErrorKind::output, "the folder " + folder + " " + (folderFault ? folderFault.words : "is a file"));
     // Hidden where the system hides dot files; the process number and a count keep it unique.
     const size_t      slash = target.find_last_of("/\\");
     const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
@@ -48,17 +47,17 @@ void PendingFile::create()
 void PendingFile::commit()
 {
     // Whatever appeared at the target while the file was written is checked again.
-    const std::string fault = platform::replaceFault(target);
-    std::string       why;
-    if (fault.empty() && platform::replaceFile(partial, target, why)) {
+    const platform::FileFault fault = platform::replaceFault(target);
+    std::string               why;
+    if (!fault && platform::replaceFile(partial, target, why)) {
         platform::keepOnInterrupt(partial);
         partial.clear();
         committed = true;
         return;
     }
     discard();
-    throw Error(ErrorKind::output, fault.empty() ? "cannot put the finished file in place: " + why
-                                                 : fault + "; only a regular file is replaced");
+    throw Error(ErrorKind::output, fault ? fault.words + "; only a regular file is replaced"
+                                         : "cannot put the finished file in place: " + why);
 }
 
 }  // namespace modhost
