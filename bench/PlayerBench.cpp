@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include "host/PinDescription.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -103,7 +104,7 @@ void playerStream(benchmark::State& state)
         instance->buffer(endAdjPin)[i] = 1.0f;
         instance->buffer(pitchPin)[i] = pitch;
     }
-    const double       speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const double       speed = std::pow(2.0, host::voltsPerSignalUnit * pitch - 5.0);
     const int64_t      samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
     float* const       rewind = instance->buffer(rewindPin);
     const float* const out = instance->buffer(outLPin);

@@ -3,6 +3,7 @@
 #include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
 #include "bench/PlayerPins.h"
+#include "host/PinDescription.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
@@ -172,7 +173,7 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
         work.error = "no frames to play in " + waveFile;
         return work;
     }
-    const double  speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const double  speed = std::pow(2.0, host::voltsPerSignalUnit * pitch - 5.0);
     const double  span = (frames - 1) * (1.0 - static_cast<double>(startAdj));  // frames from Start Adj to the last
     const int64_t samples = static_cast<int64_t>(std::ceil(span / speed));
     const int64_t limit =

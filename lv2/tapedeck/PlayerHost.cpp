@@ -99,7 +99,7 @@ bool PlayerHost::describePins()
                 return false;
             variables[pin] = d.variable;
             if (d.defaultText)
-                defaults[pin] = d.datatype == host::datatypeSignal ? static_cast<float>(std::atof(d.defaultText) / 10.0)
+                defaults[pin] = d.datatype == host::datatypeSignal ? static_cast<float>(std::atof(d.defaultText) / host::voltsPerSignalUnit)
                                                                    : static_cast<float>(std::atoi(d.defaultText));
             if (d.datatype == host::datatypeEnum && d.extraText)
                 choiceCounts[pin] =

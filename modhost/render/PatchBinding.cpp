@@ -1,5 +1,6 @@
 #include "modhost/render/PatchBinding.h"
 
+#include "host/PinDescription.h"
 #include "modhost/render/DependencyOrder.h"
 #include "modhost/render/PatchError.h"
 #include "modhost/render/QuotedText.h"
@@ -99,7 +100,7 @@ private:
         switch (setting.kind) {
         case PinSetting::Kind::number:
             feed.kind = PinFeed::Kind::constant;
-            feed.constant = static_cast<float>(setting.volts / 10.0);
+            feed.constant = static_cast<float>(setting.volts / host::voltsPerSignalUnit);
             feed.status = host::pinStatusChanged;
             return;
         case PinSetting::Kind::text: {
@@ -122,7 +123,7 @@ private:
             for (const AutomationPoint& p : setting.points) {
                 if (p.isText)
                     fail("a signal pin's automation values are volts, not " + quoted(p.text));
-                points.push_back({sampleOf(p.seconds), p.volts / 10.0});
+                points.push_back({sampleOf(p.seconds), p.volts / host::voltsPerSignalUnit});
             }
             // A pulse must hold for a sample at least, or its edge never reaches the module.
             for (size_t i = 2; setting.pulseSeconds > 0.0 && i < points.size(); i += 2)
@@ -230,7 +231,7 @@ PinFeed defaultFeed(const PinInfo& pin)
     switch (pin.datatype) {
     case host::datatypeSignal:
         feed.kind = PinFeed::Kind::constant;
-        feed.constant = static_cast<float>(std::atof(pin.defaultText.c_str()) / 10.0);
+        feed.constant = static_cast<float>(std::atof(pin.defaultText.c_str()) / host::voltsPerSignalUnit);
         break;
     case host::datatypeEnum:
         feed.kind = PinFeed::Kind::choice;

@@ -3,6 +3,7 @@
 // recorder appends to it, updating its header each time), and a file cut short while it plays.
 // The validator changes the files itself between process calls, so each change lands at a known
 // point and a seed reproduces the run.
+#include "host/PinDescription.h"
 #include "modhost/validate/Checks.h"
 #include "modhost/validate/RandomFeed.h"
 
@@ -29,7 +30,7 @@ public:
         for (const int32_t pin : subject.signalInputs()) {
             const PinInfo& info = subject.pins()[static_cast<size_t>(pin)];
             const float    value =
-                info.name == "Gate" ? 1.0f : static_cast<float>(std::atof(info.defaultText.c_str())) / 10.0f;
+                info.name == "Gate" ? 1.0f : static_cast<float>(std::atof(info.defaultText.c_str())) / host::voltsPerSignalUnit;
             for (int32_t i = 0; i < count; ++i)
                 subject.setSample(pin, i, value);
         }
