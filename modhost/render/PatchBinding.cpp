@@ -1,6 +1,8 @@
 #include "modhost/render/PatchBinding.h"
 
 #include "host/PinDescription.h"
+#include "modhost/lib/NumberText.h"
+#include "modhost/lib/SplitList.h"
 #include "modhost/render/DependencyOrder.h"
 #include "modhost/render/PatchError.h"
 #include "modhost/render/QuotedText.h"
@@ -11,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 
 namespace modhost {
 
@@ -26,27 +27,6 @@ std::string joinList(const std::vector<std::string>& items)
     for (const std::string& item : items)
         text += (text.empty() ? "" : ", ") + item;
     return text;
-}
-
-std::vector<std::string> splitChoices(const std::string& list)
-{
-    std::vector<std::string> choices;
-    size_t                   start = 0;
-    while (start <= list.size()) {
-        const size_t comma = list.find(',', start);
-        choices.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return choices;
-}
-
-std::string numberText(double value)
-{
-    std::ostringstream text;
-    text << value;
-    return text.str();
 }
 
 std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
@@ -140,7 +120,7 @@ private:
 
     int16_t choiceIndex(const PinInfo& pin, const std::string& text) const
     {
-        const std::vector<std::string> choices = splitChoices(pin.extraText);
+        const std::vector<std::string> choices = splitList(pin.extraText);
         for (size_t i = 0; i < choices.size(); ++i)
             if (choices[i] == text)
                 return static_cast<int16_t>(i);
@@ -151,7 +131,7 @@ private:
     {
         switch (setting.kind) {
         case PinSetting::Kind::number:
-            fail("a choice pin takes one of " + joinList(splitChoices(pin.extraText)) + ", in quotes");
+            fail("a choice pin takes one of " + joinList(splitList(pin.extraText)) + ", in quotes");
         case PinSetting::Kind::text:
             feed.kind = PinFeed::Kind::choice;
             feed.choice = choiceIndex(pin, setting.text);
@@ -166,7 +146,7 @@ private:
             for (const AutomationPoint& p : setting.points) {
                 if (!p.isText)
                     fail("a choice pin's automation values are choices in quotes (" +
-                         joinList(splitChoices(pin.extraText)) + ")");
+                         joinList(splitList(pin.extraText)) + ")");
                 points.push_back({sampleOf(p.seconds), static_cast<double>(choiceIndex(pin, p.text))});
             }
             // A choice jumps; it never slides.

@@ -1,5 +1,6 @@
 #include "modhost/render/PatchFile.h"
 
+#include "modhost/lib/NumberText.h"
 #include "modhost/render/FilePaths.h"
 #include "modhost/render/PatchError.h"
 #include "modhost/render/PatchLimits.h"
@@ -21,13 +22,6 @@ namespace {
 int lineOf(const toml::node& node)
 {
     return static_cast<int>(node.source().begin.line);
-}
-
-std::string secondsText(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
 }
 
 class Reader {
@@ -66,8 +60,8 @@ public:
             fail(lineOf(node), key, "an automation time must be 0 seconds or later");
         if (p.seconds > maxAutomationSeconds)
             fail(lineOf(node), key,
-                 "an automation time must lie within the longest render, " + secondsText(maxAutomationSeconds) +
-                     " seconds, not " + secondsText(p.seconds));
+                 "an automation time must lie within the longest render, " + numberText(maxAutomationSeconds) +
+                     " seconds, not " + numberText(p.seconds));
         const toml::node& value = *pair->get(1);
         if (value.is_string()) {
             p.isText = true;
@@ -128,19 +122,12 @@ public:
                 fail(lineOf(element), key, "a pulse time must be 0 seconds or later");
             if (previous >= 0.0 && at <= previous + setting.pulseSeconds)
                 fail(lineOf(element), key,
-                     "the pulses at " + seconds(previous) + " s and " + seconds(at) +
+                     "the pulses at " + numberText(previous) + " s and " + numberText(at) +
                          " s meet or overlap: each lasts width_ms, and a pulse starts only after the last has ended");
             setting.points.push_back(AutomationPoint{at, false, volts, ""});
             setting.points.push_back(AutomationPoint{at + setting.pulseSeconds, false, 0.0, ""});
             previous = at;
         }
-    }
-
-    static std::string seconds(double value)
-    {
-        std::ostringstream text;
-        text << value;
-        return text.str();
     }
 
     // An automation written as a table: { ramp = "linear", points = [...] } or pulses.
@@ -332,7 +319,7 @@ public:
                 patch.seconds = number(node, k);
                 patch.secondsLine = lineOf(node);
                 if (!(patch.seconds > 0.0 && patch.seconds <= maxSeconds))
-                    fail(lineOf(node), k, "seconds must be more than 0 and at most " + secondsText(maxSeconds));
+                    fail(lineOf(node), k, "seconds must be more than 0 and at most " + numberText(maxSeconds));
             } else if (k == "until_silent") {
                 const auto* flag = node.as_boolean();
                 if (!flag)
