@@ -9,13 +9,6 @@ constexpr float twoPi = 6.2831855f;       // 0x40C90FDB
 constexpr float quarterLn2 = 0.1732868f;  // 0x3E317218: a bandwidth here is half as many octaves
 constexpr float shapeLowest = 0.0001f;
 constexpr float shapeHighest = 1.0f;
-// The highest frequency a design takes, as a fraction of the rate. At half the rate itself w0
-// rounds to just above pi: the shelves' poles then lie outside the unit circle and the peak's
-// hyperbolic sine overflows to non-numbers; in the last few hertz below it the rounded
-// coefficients still put the shelves' poles on or outside the circle, and a section once
-// overflowed keeps its non-numbers. Up to 0.49 of the rate every design here is stable, so the
-// frequency is held there; nothing below changes.
-constexpr double highestFrequencyRatio = 0.49;
 // Far below the rate cos w0 and, in the peak, 1 ± alpha/A come so close to 1 that the float
 // coefficients can put the poles on or outside the unit circle: the shelves in spots up to 1.4e-4
 // of the rate (a radius of 1.0002 at 26 Hz and 192 kHz overflows within seconds), the peak at its

@@ -46,6 +46,14 @@ inline float tick(BiquadSection& s, float x)
     return y;
 }
 
+// The highest frequency a design takes, as a fraction of the rate. At half the rate itself w0
+// rounds to just above pi: the shelves' poles then lie outside the unit circle and the peak's
+// hyperbolic sine overflows to non-numbers; in the last few hertz below it the rounded
+// coefficients still put the shelves' poles on or outside the circle, and a section once
+// overflowed keeps its non-numbers. Up to 0.49 of the rate every design here is stable, so the
+// frequency is held there; nothing below changes.
+constexpr double highestFrequencyRatio = 0.49;
+
 // The normalised coefficients from the raw ones. No check for a0 = 0.
 void normalize(BiquadSection& section);
 

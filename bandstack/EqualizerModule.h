@@ -17,6 +17,16 @@ public:
     static constexpr int32_t inputPin = 0;
     static constexpr int32_t outputPin = 16;
 
+    // The frequency and shape pin values each band is designed from at open, low shelf first: a
+    // pin is applied only once it differs from 0.0, so a band whose pins stay at 0.0 keeps these.
+    struct BandStartUp {
+        float frequencyPin;
+        float shapePin;
+    };
+    static constexpr BandStartUp bandStartUp[chainLength] = {
+        {0.3f, 0.8f}, {0.4f, 0.3f}, {0.4f, 0.3f}, {0.4f, 0.3f}, {0.6f, 0.8f},
+    };
+
     explicit EqualizerModule(host::HostCallback callback);
 
     // After every pin update: the output's status is the largest of the sixteen inputs' statuses,

@@ -2,10 +2,10 @@
 
 #include "host/PinDescription.h"
 #include "modhost/cli/App.h"
-#include "modhost/cli/PinRoles.h"
 #include "modhost/lib/ModuleDescription.h"
 #include "modhost/lib/ModuleSearchPath.h"
 #include "modhost/lib/SplitList.h"
+#include "modhost/modules/PinRoles.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "host/PinDescription.h"
 #include "modhost/lib/NumberText.h"
 #include "modhost/lib/SplitList.h"
+#include "modhost/modules/PlayerLimits.h"
 #include "modhost/render/DependencyOrder.h"
 #include "modhost/render/PatchError.h"
 #include "modhost/render/QuotedText.h"
@@ -17,9 +18,6 @@
 namespace modhost {
 
 namespace {
-
-// The module reads at most this many characters of a file name, plus the terminating zero.
-constexpr size_t maxFileNameLength = 299;
 
 std::string joinList(const std::vector<std::string>& items)
 {
@@ -182,9 +180,9 @@ private:
         feed.text = platform::nativeAbsolutePath(path);
         if (feed.text.empty())
             fail("cannot turn " + quoted(path) + " into a file name for the module");
-        if (feed.text.size() > maxFileNameLength)
+        if (feed.text.size() > playerFileNameLength)
             fail("the file name has " + std::to_string(feed.text.size()) + " characters; the module takes at most " +
-                 std::to_string(maxFileNameLength) + ": " + feed.text);
+                 std::to_string(playerFileNameLength) + ": " + feed.text);
         if (pin.extraText == "wav") {
             const std::string refusal = waveFileFault(feed.text);
             if (!refusal.empty())
