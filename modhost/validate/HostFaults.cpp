@@ -32,11 +32,11 @@ host::ModuleEvent pinEvent(const Subject& subject, uintptr_t pin, int32_t status
 
 void pinsOutOfRange(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "host faults: events for pins out of range";
     Faults            faults;
     if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        RandomFeed feed(validation.seedFor(name), ValueRange::finite);
         const auto count = static_cast<uintptr_t>(subject->pins().size());
         for (const uintptr_t pin :
              {count, count + 1, uintptr_t{1000}, uintptr_t{0x7FFFFFFF}, uintptr_t{0x80000000}, uintptr_t{0xFFFFFFFF}}) {
@@ -46,18 +46,18 @@ void pinsOutOfRange(CheckContext& context)
         }
         subject->close();
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 void beforeOpen(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "host faults: events and process calls before open";
     Faults            faults;
-    RandomFeed        feed(v.seedFor(name), ValueRange::finite);
+    RandomFeed        feed(validation.seedFor(name), ValueRange::finite);
     for (const bool opensLater : {true, false}) {
         auto subject =
-            Subject::create(v.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
+            Subject::create(validation.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
         if (!subject)
             continue;
         subject->requireOutputWrites(false);
@@ -75,17 +75,17 @@ void beforeOpen(CheckContext& context)
         }
         subject->close();
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 void emptyBlocks(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "host faults: process calls of 0 samples";
     Faults            faults;
     if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
-        for (int32_t i = 0; i < v.scaled(20); ++i) {
+        RandomFeed feed(validation.seedFor(name), ValueRange::finite);
+        for (int32_t i = 0; i < validation.scaled(20); ++i) {
             feed.inputs(*subject, 0, blockSize);
             for (const int32_t offset : {0, blockSize / 2, blockSize})
                 subject->process(offset, 0);
@@ -93,7 +93,7 @@ void emptyBlocks(CheckContext& context)
         }
         subject->close();
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 // Settings no host should make, each played on as usual.
@@ -109,26 +109,26 @@ void unusualSettings(CheckContext& context)
     InstanceOptions noCallback = hostOptions();
     noCallback.withCallback = false;
 
-    Validation& v = context.validation;
-    for (const Case& c : {Case{"host faults: sample rate 0", "rate 0", rateZero},
-                          Case{"host faults: a null host callback", "no callback", noCallback}}) {
+    Validation& validation = context.validation;
+    for (const Case& unusual : {Case{"host faults: sample rate 0", "rate 0", rateZero},
+                                Case{"host faults: a null host callback", "no callback", noCallback}}) {
         Faults faults;
-        if (auto subject = openSubject(context, c.options, c.label, faults)) {
-            RandomFeed feed(v.seedFor(c.name), ValueRange::finite);
-            playOn(*subject, feed, v.scaled(40));
+        if (auto subject = openSubject(context, unusual.options, unusual.label, faults)) {
+            RandomFeed feed(validation.seedFor(unusual.name), ValueRange::finite);
+            playOn(*subject, feed, validation.scaled(40));
             subject->close();
         }
-        v.report(c.name, faults);
+        validation.report(unusual.name, faults);
     }
 }
 
 void outsideTheTables(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "host faults: opcodes and event kinds outside the tables";
     Faults            faults;
     if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
+        RandomFeed feed(validation.seedFor(name), ValueRange::finite);
         for (const int32_t opcode : {-1, 10, 11, 15, 23, 99, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)}) {
             subject->dispatch(opcode, 3, 7, 1.0f);
             playOn(*subject, feed, 1);
@@ -141,7 +141,7 @@ void outsideTheTables(CheckContext& context)
         }
         subject->close();
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 }  // namespace
