@@ -31,8 +31,9 @@ TEST(ModuleKnowledge, EveryPinHasItsRoleUnderTheModulesOwnIdAndName)
             EXPECT_NE(findPinRole(module.id.c_str(), pin.index, pin.name.c_str()), nullptr)
                 << library << " pin " << pin.index << " " << pin.name;
         size_t roles = 0;
-        for (const PinRole& role : pinRoles)
-            roles += std::strcmp(role.moduleId, id) == 0;
+        for (const ModulePinRoles& known : modulePinRoles)
+            if (std::strcmp(known.moduleId, id) == 0)
+                roles += static_cast<size_t>(known.end - known.begin);
         EXPECT_EQ(roles, module.pins.size()) << library;
     }
 }
