@@ -21,6 +21,17 @@ std::vector<size_t> shuffled(size_t n, InputValues& random)
     return order;
 }
 
+// `count` subjects made one after the other and not opened, each handed to `made` as soon as it
+// exists.
+template <typename Made>
+void makeSubjects(CheckContext& context, int32_t count, Faults& faults, const Made& made)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (auto subject =
+                Subject::create(context.validation.library(), InstanceOptions{}, "pair " + std::to_string(i), faults))
+            made(std::move(subject));
+}
+
 void manyAtOnce(CheckContext& context)
 {
     Validation&       validation = context.validation;
@@ -63,10 +74,8 @@ void madeAndClosedWithoutOpen(CheckContext& context)
     Faults            faults;
     InputValues       random(validation.seedFor(name));
     std::vector<std::unique_ptr<Subject>> subjects;
-    for (int32_t i = 0; i < pairs; ++i)
-        if (auto subject =
-                Subject::create(validation.library(), InstanceOptions{}, "pair " + std::to_string(i), faults))
-            subjects.push_back(std::move(subject));
+    makeSubjects(context, pairs, faults,
+                 [&subjects](std::unique_ptr<Subject> subject) { subjects.push_back(std::move(subject)); });
     for (const size_t i : shuffled(subjects.size(), random))
         subjects[i]->close();
     validation.report(name, faults);
@@ -78,12 +87,10 @@ void openedAndClosedAtOnce(CheckContext& context)
     const int32_t     pairs = validation.scaled(50);
     const std::string name = "instances: " + std::to_string(2 * pairs) + " opened and closed at once";
     Faults            faults;
-    for (int32_t i = 0; i < pairs; ++i)
-        if (auto subject =
-                Subject::create(validation.library(), InstanceOptions{}, "pair " + std::to_string(i), faults)) {
-            subject->open();
-            subject->close();
-        }
+    makeSubjects(context, pairs, faults, [](std::unique_ptr<Subject> subject) {
+        subject->open();
+        subject->close();
+    });
     validation.report(name, faults);
 }
 

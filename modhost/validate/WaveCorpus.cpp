@@ -123,36 +123,28 @@ WaveCorpus::WaveCorpus(const std::string& userFolder, uint64_t seed) : userFolde
     for (const Named& file : good)
         goodFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
 
-    std::vector<Named> bad;
-    WaveLayout         malformed = layout(2, 16, 44100, 3000);
-    malformed.dataSizeClaim = 0xFFFFFFFF;
-    bad.push_back({"data-size-huge", malformed});
-    malformed = layout(2, 16, 44100, 3000);
-    malformed.dataSizeClaim = 3000 * 4 + 1001;
-    bad.push_back({"data-size-past-end", malformed});
-    malformed = layout(2, 16, 44100, 3000);
-    malformed.riffSizeClaim = 0;
-    bad.push_back({"riff-size-zero", malformed});
-    malformed = layout(0, 16, 44100, 100);
-    bad.push_back({"no-channels", malformed});
-    malformed = layout(3, 16, 44100, 100);
-    bad.push_back({"three-channels", malformed});
-    malformed = layout(2, 8, 44100, 100);
-    bad.push_back({"8-bit", malformed});
-    malformed = layout(2, 32, 44100, 100);
-    bad.push_back({"32-bit-integer", malformed});
-    malformed = layout(2, 16, 0, 3000);
-    bad.push_back({"rate-zero", malformed});
-    malformed = layout(2, 16, 44100, 3000);
-    malformed.blockAlignDelta = 1;
-    bad.push_back({"block-align-wrong", malformed});
-    malformed = layout(2, 16, 44100, 3000);
-    malformed.formatTag = 3;
-    bad.push_back({"format-float-tag", malformed});
-    malformed = layout(2, 16, 44100, 3000);
-    malformed.withLoop = true;
-    malformed.loopCountClaim = 0x7FFFFFFF;
-    bad.push_back({"loop-count-huge", malformed});
+    // A stereo 16-bit file of 3000 frames with one thing in its header wrong.
+    const auto wrong = [&](auto change) {
+        WaveLayout made = layout(2, 16, 44100, 3000);
+        change(made);
+        return made;
+    };
+    const std::vector<Named> bad = {
+        {"data-size-huge", wrong([](WaveLayout& file) { file.dataSizeClaim = 0xFFFFFFFF; })},
+        {"data-size-past-end", wrong([](WaveLayout& file) { file.dataSizeClaim = 3000 * 4 + 1001; })},
+        {"riff-size-zero", wrong([](WaveLayout& file) { file.riffSizeClaim = 0; })},
+        {"no-channels", layout(0, 16, 44100, 100)},
+        {"three-channels", layout(3, 16, 44100, 100)},
+        {"8-bit", layout(2, 8, 44100, 100)},
+        {"32-bit-integer", layout(2, 32, 44100, 100)},
+        {"rate-zero", layout(2, 16, 0, 3000)},
+        {"block-align-wrong", wrong([](WaveLayout& file) { file.blockAlignDelta = 1; })},
+        {"format-float-tag", wrong([](WaveLayout& file) { file.formatTag = 3; })},
+        {"loop-count-huge", wrong([](WaveLayout& file) {
+             file.withLoop = true;
+             file.loopCountClaim = 0x7FFFFFFF;
+         })},
+    };
     for (const Named& file : bad)
         malformedFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
     // Every cut of a file's header, and cuts into its data.
