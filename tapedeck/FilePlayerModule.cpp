@@ -100,7 +100,7 @@ void FilePlayerModule::loadFile()
 
 void FilePlayerModule::changeDirection()
 {
-    if ((playDirection == 1 && increment > 0.0) || (playDirection == 0 && increment < 0.0))
+    if ((playDirection == reverse && increment > 0.0) || (playDirection == forward && increment < 0.0))
         increment = -increment;
     if (position < startFrame)
         position = startFrame;
