@@ -42,11 +42,6 @@ void MODULE_CDECL EntryModuleBase::processEntry(ModuleRecord* record, int32_t bu
         module->processBlock(bufferOffset, sampleCount);
 }
 
-int32_t EntryModuleBase::onPlugStateChange(Plug*) noexcept
-{
-    return 0;
-}
-
 // Segments end exactly at event times. Times count as distances from the clock on the wrapping
 // 32-bit clock: an event less than 2^31 samples ahead lies in the future, any other is late and is
 // handled at the start of the block, before any sample of it, instead of being read as an event
@@ -107,10 +102,6 @@ void EntryModuleBase::open() noexcept
     buildPlugs();
 }
 
-void EntryModuleBase::close() noexcept {}
-
-void EntryModuleBase::spareHook(int32_t, int32_t) noexcept {}
-
 void EntryModuleBase::setSampleRate(float rate) noexcept
 {
     blockSettings.sampleRate = rate;
@@ -156,32 +147,10 @@ int32_t EntryModuleBase::handleEvent(QueuedEvent* event) noexcept
     }
 }
 
-bool EntryModuleBase::getModuleInfo(host::ModuleProperties*) noexcept
-{
-    return false;
-}
-
-bool EntryModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept
-{
-    return false;
-}
-
-bool EntryModuleBase::queryOpcode5(void*) noexcept
-{
-    return false;
-}
-
-bool EntryModuleBase::queryOpcode4(void*) noexcept
-{
-    return false;
-}
-
 void EntryModuleBase::resume() noexcept
 {
     sampleClock = static_cast<uint32_t>(hostRequest(host::HostOpcode::getSampleClock, 0, 0, nullptr));
 }
-
-void EntryModuleBase::handleDataEvent(uint32_t, int32_t) noexcept {}
 
 int32_t EntryModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr,
                                      float opt) noexcept

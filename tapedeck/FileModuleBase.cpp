@@ -158,9 +158,6 @@ void FileModuleBase::buildPlugs() noexcept
         plugs.slot(i).bind(this, i, description.datatype, nullptr);
 }
 
-void FileModuleBase::onPlugStateChange(Plug*) noexcept {}
-void FileModuleBase::close() noexcept {}
-void FileModuleBase::spareHook(int32_t, int32_t) noexcept {}
 void FileModuleBase::setSampleRate(float rate) noexcept
 {
     blockSettings.sampleRate = rate;
@@ -177,21 +174,5 @@ int32_t FileModuleBase::getBlockSize() noexcept
 {
     return blockSettings.blockSize;
 }
-bool FileModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept
-{
-    return false;
-}
-bool FileModuleBase::spareQuery1(void*) noexcept
-{
-    return false;
-}
-bool FileModuleBase::spareQuery2(void*) noexcept
-{
-    return false;
-}
-void FileModuleBase::resume() noexcept {}
-void FileModuleBase::resumeIndex(int32_t) noexcept {}
-void FileModuleBase::handleDataEvent(int32_t, int32_t, int16_t) noexcept {}
-void FileModuleBase::miscRequest(int32_t, int32_t, void*) noexcept {}
 
 }  // namespace tapedeck

@@ -116,8 +116,8 @@ private:
     double  playLength = 0.0;
     double  lengthScale = 0.0;
     float   prevRewind = 0.0f;
-    int16_t rewindMode = rewindFull;    // a RewindMode
-    int16_t playDirection = forward;    // a PlayDirection
+    int16_t rewindMode = rewindFull;  // a RewindMode
+    int16_t playDirection = forward;  // a PlayDirection
     float   prevGate = 0.0f;
     int16_t gateMode = gateOffOn;  // a GateMode
     uint8_t playing = 0;

@@ -40,9 +40,9 @@ int32_t heldThrough(const float* const (&inputs)[3], int32_t k, int32_t end)
         __m128i same = _mm_set1_epi32(-1);
         for (int32_t i = 0; i < 3; ++i)
             for (int32_t q = 0; q < quads; ++q)
-                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                               inputs[i] + j + 4 * q)),
-                                                           held[i]));
+                same = _mm_and_si128(
+                    same,
+                    _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inputs[i] + j + 4 * q)), held[i]));
         return _mm_movemask_epi8(same) == 0xFFFF;
     };
     const auto eightHeld = [&](int32_t j) { return heldFor(j, 2); };
@@ -218,8 +218,8 @@ int32_t glideWholeFrames(int32_t k, int32_t heldEnd, double& p, const SampleWind
 // the step moves it. False, with nothing written, when a position of the run lies outside the
 // stretch. Four samples cost one test of the bounds and read the window two at a time.
 template <bool repeating, int32_t width>
-bool playRun(int32_t k, double& p, double step, const SampleWindow::Frames& frames, const Stretch& stretch,
-             double lo, double hi, const SteadyOutputs& out)
+bool playRun(int32_t k, double& p, double step, const SampleWindow::Frames& frames, const Stretch& stretch, double lo,
+             double hi, const SteadyOutputs& out)
 {
     static_assert(width == 1 || width == 4);
     double at[width + 1];  // the position of each sample, and where the last one leaves it

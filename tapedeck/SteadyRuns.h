@@ -44,10 +44,10 @@ namespace frameReaders {
 // Slots n0 and n1 of one channel, each with its partner, f0 and f1 of the way between.
 inline void interpolateTwo(const float* window, uint32_t n0, uint32_t n1, __m128d f, float* out)
 {
-    const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + n0)));
-    const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + n1)));
-    const __m128 slots = _mm_unpacklo_ps(pair0, pair1);  // slot n0, slot n1, partner of n0, of n1
-    const __m128 partners = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(slots), _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m128  pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + n0)));
+    const __m128  pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + n1)));
+    const __m128  slots = _mm_unpacklo_ps(pair0, pair1);  // slot n0, slot n1, partner of n0, of n1
+    const __m128  partners = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(slots), _MM_SHUFFLE(3, 2, 3, 2)));
     const __m128  rise = _mm_sub_ps(partners, slots);
     const __m128d value = _mm_add_pd(_mm_cvtps_pd(slots), _mm_mul_pd(_mm_cvtps_pd(rise), f));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_cvtpd_ps(value)));

@@ -202,10 +202,10 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
         notes = noteChanges[used++].state;
     tellInputs(p, notes);
 
-    const std::pair<Port, PlayerHost::Pin> plainInputs[] = {{portRewind, PlayerHost::rewind},
-                                                            {portFilePos, PlayerHost::filePos},
-                                                            {portStartAdj, PlayerHost::startAdj},
-                                                            {portEndAdj, PlayerHost::endAdj}};
+    const std::pair<Port, PlayerHost::Pin> plainInputs[] = {{portRewind, PlayerHost::Pin::pinRewind},
+                                                            {portFilePos, PlayerHost::Pin::pinFilePos},
+                                                            {portStartAdj, PlayerHost::Pin::pinStartAdj},
+                                                            {portEndAdj, PlayerHost::Pin::pinEndAdj}};
     for (const auto& [port, pin] : plainInputs) {
         float* const in = p.buffer(pin);
         for (int32_t k = 0; k < count; ++k)
@@ -218,9 +218,9 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
         const int32_t     at = static_cast<int32_t>(change.frame - start);
         fillNotes(p, start, from, at, notes);
         if (change.state.gateOpen != notes.gateOpen)
-            p.tellAt(at, PlayerHost::gate, host::pinStatusRunning);
+            p.tellAt(at, PlayerHost::Pin::pinGate, host::pinStatusRunning);
         if (semitones(change.state) != semitones(notes))
-            p.tellAt(at, PlayerHost::pitch, host::pinStatusRunning);
+            p.tellAt(at, PlayerHost::Pin::pinPitch, host::pinStatusRunning);
         notes = change.state;
         from = at;
     }
@@ -233,14 +233,14 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
     p.run(count);
 
     for (const auto& [port, pin] :
-         {std::pair{portOutputL, PlayerHost::outputL}, std::pair{portOutputR, PlayerHost::outputR}})
+         {std::pair{portOutputL, PlayerHost::Pin::pinOutputL}, std::pair{portOutputR, PlayerHost::Pin::pinOutputR}})
         if (auto* const out = static_cast<float*>(ports[port]))
             std::copy(p.buffer(pin), p.buffer(pin) + count, out + start);
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
-        *out = p.buffer(PlayerHost::filePosOut)[count - 1];
+        *out = p.buffer(PlayerHost::Pin::pinFilePosOut)[count - 1];
     // Play Length's volts read as milliseconds.
     if (auto* const out = static_cast<float*>(ports[portPlayLength]))
-        *out = static_cast<float>(p.buffer(PlayerHost::playLength)[count - 1] * 10.0);
+        *out = static_cast<float>(p.buffer(PlayerHost::Pin::pinPlayLength)[count - 1] * 10.0);
 }
 
 // The twelve inputs in pin order, each told when the player has not heard its present status or
@@ -253,19 +253,19 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
     int32_t        cv = 0;
     for (int32_t index = 0; index < PlayerHost::inputCount; ++index) {
         const auto pin = static_cast<PlayerHost::Pin>(index);
-        if (pin == PlayerHost::waveFile)
+        if (pin == PlayerHost::Pin::pinWaveFile)
             continue;
-        if (pin >= PlayerHost::direction) {
-            const int16_t choice = choiceOf(choicePorts[pin - PlayerHost::direction], pin);
+        if (pin >= PlayerHost::Pin::pinDirection) {
+            const int16_t choice = choiceOf(choicePorts[pin - PlayerHost::Pin::pinDirection], pin);
             if (p.toldStatus(pin) == PlayerHost::neverTold || p.toldChoice(pin) != choice)
                 p.chooseAt(0, pin, choice);
             continue;
         }
         const Port    port = cvPorts[cv++];
-        const bool    keyed = pin == PlayerHost::gate || pin == PlayerHost::pitch;
+        const bool    keyed = pin == PlayerHost::Pin::pinGate || pin == PlayerHost::Pin::pinPitch;
         const int32_t status = keyed || ports[port] ? host::pinStatusRunning : host::pinStatusChanged;
-        const bool    moved = (pin == PlayerHost::gate && notes.gateOpen != toldGateOpen) ||
-                           (pin == PlayerHost::pitch && semitones(notes) != toldSemitones);
+        const bool    moved = (pin == PlayerHost::Pin::pinGate && notes.gateOpen != toldGateOpen) ||
+                           (pin == PlayerHost::Pin::pinPitch && semitones(notes) != toldSemitones);
         if (p.toldStatus(pin) != status || moved)
             p.tellAt(0, pin, status);
     }
@@ -276,13 +276,13 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
 // a semitone is 1/12 V; a pin value of 1.0 is 10 V.
 void TapedeckPlugin::fillNotes(PlayerHost& p, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const
 {
-    float* const gate = p.buffer(PlayerHost::gate);
-    float* const pitch = p.buffer(PlayerHost::pitch);
+    float* const gate = p.buffer(PlayerHost::Pin::pinGate);
+    float* const pitch = p.buffer(PlayerHost::Pin::pinPitch);
     const double shiftVolts = semitones(notes) / 12.0;
     for (int32_t k = from; k < to; ++k) {
         const uint32_t frame = start + static_cast<uint32_t>(k);
-        gate[k] = notes.gateOpen ? 1.0f : cvAt(portGate, frame, PlayerHost::gate);
-        pitch[k] = static_cast<float>((cvAt(portPitch, frame, PlayerHost::pitch) * 10.0 + shiftVolts) / 10.0);
+        gate[k] = notes.gateOpen ? 1.0f : cvAt(portGate, frame, PlayerHost::Pin::pinGate);
+        pitch[k] = static_cast<float>((cvAt(portPitch, frame, PlayerHost::Pin::pinPitch) * 10.0 + shiftVolts) / 10.0);
     }
 }
 

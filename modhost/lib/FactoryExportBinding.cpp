@@ -26,7 +26,7 @@ bool FactoryExportBinding::make(host::HostCallback callback)
 {
     // Each instance gets a host value of its own.
     static int32_t hostValues = 0;
-    moduleRecord = library.makeModule(0, 1, callback, ++hostValues);
+    moduleRecord = library.makeModule(0, host::factory::makeModuleSelector, callback, ++hostValues);
     withCallback = callback != nullptr;
     processRoutineChanged();
     return moduleRecord != nullptr;
