@@ -102,26 +102,6 @@ void EntryModuleBase::open() noexcept
     buildPlugs();
 }
 
-void EntryModuleBase::setSampleRate(float rate) noexcept
-{
-    blockSettings.sampleRate = rate;
-}
-
-void EntryModuleBase::setBlockSize(int32_t size) noexcept
-{
-    blockSettings.blockSize = size;
-}
-
-float EntryModuleBase::getSampleRate() noexcept
-{
-    return blockSettings.sampleRate;
-}
-
-int32_t EntryModuleBase::getBlockSize() noexcept
-{
-    return blockSettings.blockSize;
-}
-
 int32_t EntryModuleBase::handleEvent(QueuedEvent* event) noexcept
 {
     switch (event->kind) {

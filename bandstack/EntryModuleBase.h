@@ -48,10 +48,10 @@ public:
     // Close, just before the dispatcher entry destroys the object.
     virtual void    close() noexcept {}
     virtual void    spareHook(int32_t, int32_t) noexcept {}
-    virtual void    setSampleRate(float rate) noexcept;
-    virtual void    setBlockSize(int32_t size) noexcept;
-    virtual float   getSampleRate() noexcept;
-    virtual int32_t getBlockSize() noexcept;
+    virtual void    setSampleRate(float rate) noexcept { blockSettings.sampleRate = rate; }
+    virtual void    setBlockSize(int32_t size) noexcept { blockSettings.blockSize = size; }
+    virtual float   getSampleRate() noexcept { return blockSettings.sampleRate; }
+    virtual int32_t getBlockSize() noexcept { return blockSettings.blockSize; }
     // Applies one due event; called with sampleClock at the event's time. The answer is not used.
     virtual int32_t handleEvent(QueuedEvent* event) noexcept;
     // getModuleInfo: names the module type.

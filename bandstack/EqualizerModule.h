@@ -15,13 +15,11 @@ class EqualizerModule : public EntryModuleBase {
 public:
     // The pins, numbered as the module describes them: the audio input, the fifteen controls
     // (frequency, shape and gain of each band, low shelf first), the audio output.
-    enum Pin : int32_t {
-        inputPin = 0,
-        firstControlPin = 1,
-        lastControlPin = 15,
-        outputPin = 16,
-        pinCount = 17,
-    };
+    static constexpr int32_t pinCount = 17;
+    static constexpr int32_t inputPin = 0;
+    static constexpr int32_t firstControlPin = 1;
+    static constexpr int32_t lastControlPin = 15;
+    static constexpr int32_t outputPin = 16;
 
     // The frequency and shape pin values each band is designed from at open, low shelf first: a
     // pin is applied only once it differs from 0.0, so a band whose pins stay at 0.0 keeps these.

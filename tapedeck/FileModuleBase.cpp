@@ -158,21 +158,4 @@ void FileModuleBase::buildPlugs() noexcept
         plugs.slot(i).bind(this, i, description.datatype, nullptr);
 }
 
-void FileModuleBase::setSampleRate(float rate) noexcept
-{
-    blockSettings.sampleRate = rate;
-}
-void FileModuleBase::setBlockSize(int32_t size) noexcept
-{
-    blockSettings.blockSize = size;
-}
-float FileModuleBase::getSampleRate() noexcept
-{
-    return blockSettings.sampleRate;
-}
-int32_t FileModuleBase::getBlockSize() noexcept
-{
-    return blockSettings.blockSize;
-}
-
 }  // namespace tapedeck

@@ -41,10 +41,10 @@ public:
     // Close, just before the object destroys itself.
     virtual void    close() noexcept {}
     virtual void    spareHook(int32_t, int32_t) noexcept {}
-    virtual void    setSampleRate(float rate) noexcept;
-    virtual void    setBlockSize(int32_t size) noexcept;
-    virtual float   getSampleRate() noexcept;
-    virtual int32_t getBlockSize() noexcept;
+    virtual void    setSampleRate(float rate) noexcept { blockSettings.sampleRate = rate; }
+    virtual void    setBlockSize(int32_t size) noexcept { blockSettings.blockSize = size; }
+    virtual float   getSampleRate() noexcept { return blockSettings.sampleRate; }
+    virtual int32_t getBlockSize() noexcept { return blockSettings.blockSize; }
     // getPinProperties and open: describes the pin of the index passed into the record passed, or
     // answers false and writes nothing (always for a null record).
     virtual bool getPinProperties(int32_t, host::PinDescription*) noexcept { return false; }

@@ -58,15 +58,15 @@ void BandstackPlugin::deactivate()
 // that value; a control that is not a number, or not connected, is left where it was.
 void BandstackPlugin::run(uint32_t sampleCount)
 {
-    const auto* const in = static_cast<const float*>(ports[EqualizerHost::Pin::inputPin]);
-    auto* const       out = static_cast<float*>(ports[EqualizerHost::Pin::outputPin]);
+    const auto* const in = static_cast<const float*>(ports[EqualizerHost::Equalizer::inputPin]);
+    auto* const       out = static_cast<float*>(ports[EqualizerHost::Equalizer::outputPin]);
     if (!out)
         return;
     if (!equalizer || !in) {
         std::fill(out, out + sampleCount, 0.0f);
         return;
     }
-    for (int32_t pin = EqualizerHost::Pin::firstControlPin; pin <= EqualizerHost::Pin::lastControlPin; ++pin) {
+    for (int32_t pin = EqualizerHost::Equalizer::firstControlPin; pin <= EqualizerHost::Equalizer::lastControlPin; ++pin) {
         const auto* const control = static_cast<const float*>(ports[static_cast<size_t>(pin)]);
         if (!control)
             continue;

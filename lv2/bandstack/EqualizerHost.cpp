@@ -40,8 +40,8 @@ std::unique_ptr<EqualizerHost> EqualizerHost::open(double sampleRate, int32_t ca
         !host->describePins())
         return nullptr;
     dispatchTo(host->record, Opcode::open);
-    host->tell(Pin::inputPin, host::pinStatusRunning);
-    for (int32_t pin = Pin::firstControlPin; pin <= Pin::lastControlPin; ++pin)
+    host->tell(Equalizer::inputPin, host::pinStatusRunning);
+    for (int32_t pin = Equalizer::firstControlPin; pin <= Equalizer::lastControlPin; ++pin)
         host->tell(pin, host::pinStatusChanged);
     // One silent sample takes the queued events out of the equalizer here, so that the audio
     // thread never frees them. Silence through sections at rest leaves them at rest, and every
@@ -69,7 +69,7 @@ bool EqualizerHost::describePins()
                                if (!d.variable || d.datatype != host::datatypeSignal)
                                    return false;
                                variables[pin] = d.variable;
-                               if (pin >= Pin::firstControlPin && pin <= Pin::lastControlPin) {
+                               if (pin >= Equalizer::firstControlPin && pin <= Equalizer::lastControlPin) {
                                    giveBuffer(d.variable, controls[pin], blockCapacity);
                                }
                                return true;
@@ -91,8 +91,8 @@ void EqualizerHost::setControl(int32_t pin, float value)
 void EqualizerHost::process(const float* in, float* out, int32_t count)
 {
     const float* const input = in;
-    std::memcpy(variables[Pin::inputPin], &input, sizeof input);
-    std::memcpy(variables[Pin::outputPin], &out, sizeof out);
+    std::memcpy(variables[Equalizer::inputPin], &input, sizeof input);
+    std::memcpy(variables[Equalizer::outputPin], &out, sizeof out);
     {
         const DefaultFloatEnvironment environment;
         record->process(record, 0, count);

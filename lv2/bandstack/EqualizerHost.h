@@ -22,9 +22,8 @@ namespace lv2 {
 
 class EqualizerHost {
 public:
-    // The equalizer's pins, numbered as it describes them.
-    using Pin = bandstack::EqualizerModule::Pin;
-    static constexpr int32_t pinCount = Pin::pinCount;
+    using Equalizer = bandstack::EqualizerModule;  // whose pin numbers this host uses
+    static constexpr int32_t pinCount = Equalizer::pinCount;
 
     // Makes and opens an instance for blocks of up to `capacity` samples at `sampleRate`. Null when
     // the module makes no instance or describes other pins.
