@@ -9,8 +9,8 @@ namespace bandstack {
 
 using host::entry::DispatcherOpcode;
 
-EntryModuleBase::EntryModuleBase(host::HostCallback callback)
-    : hostCallback(callback), record{}, sampleClock(0), processRoutine(&EntryModuleBase::nullRoutine)
+EntryModuleBase::EntryModuleBase(host::HostCallback hostCallback)
+    : hostCallback(hostCallback), record{}, sampleClock(0), processRoutine(&EntryModuleBase::nullRoutine)
 {
     record.dispatcher = &EntryModuleBase::dispatcherEntry;
     record.object = this;

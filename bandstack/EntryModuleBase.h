@@ -25,7 +25,7 @@ public:
     // The module's sample routine: (buffer offset, sample count), called on the module object.
     using ProcessRoutine = void (EntryModuleBase::*)(int32_t bufferOffset, int32_t sampleCount);
 
-    explicit EntryModuleBase(host::HostCallback callback);
+    explicit EntryModuleBase(host::HostCallback hostCallback);
     EntryModuleBase(const EntryModuleBase&) = delete;
     EntryModuleBase& operator=(const EntryModuleBase&) = delete;
 

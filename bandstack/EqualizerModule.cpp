@@ -72,8 +72,8 @@ bool differs(float value, float remembered)
 
 }  // namespace
 
-EqualizerModule::EqualizerModule(host::HostCallback callback)
-    : EntryModuleBase(callback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
+EqualizerModule::EqualizerModule(host::HostCallback hostCallback)
+    : EntryModuleBase(hostCallback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
 {
     // A host may process before it opens: the sections then pass the input through.
     for (BiquadSection& section : sections)

@@ -31,7 +31,7 @@ public:
         {0.3f, 0.8f}, {0.4f, 0.3f}, {0.4f, 0.3f}, {0.4f, 0.3f}, {0.6f, 0.8f},
     };
 
-    explicit EqualizerModule(host::HostCallback callback);
+    explicit EqualizerModule(host::HostCallback hostCallback);
 
     // After every pin update: the output's status is the largest of the sixteen inputs' statuses,
     // reported at the current sample clock whether it changed or not.

@@ -25,7 +25,7 @@ using CallRequest = void(MODULE_CDECL*)(void* object);
 
 }  // namespace
 
-FileModuleBase::FileModuleBase(host::HostCallback callback, int32_t hostValue) : hostCallback(callback)
+FileModuleBase::FileModuleBase(host::HostCallback hostCallback, int32_t hostValue) : hostCallback(hostCallback)
 {
     std::memset(&record, 0, sizeof record);
     processRoutine = ProcessRoutine{&FileModuleBase::nullRoutine, {0, 0, 0}};

@@ -21,7 +21,7 @@ public:
     using ProcessEntry = host::factory::ProcessEntry;
     using ProcessRoutine = host::factory::ProcessRoutine;
 
-    FileModuleBase(host::HostCallback callback, int32_t hostValue);
+    FileModuleBase(host::HostCallback hostCallback, int32_t hostValue);
     FileModuleBase(const FileModuleBase&) = delete;
     FileModuleBase& operator=(const FileModuleBase&) = delete;
 

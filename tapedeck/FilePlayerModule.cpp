@@ -12,8 +12,8 @@ namespace tapedeck {
 platform::FpuMode FilePlayerModule::savedFpuMode;
 platform::FpuMode FilePlayerModule::processingFpuMode;
 
-FilePlayerModule::FilePlayerModule(host::HostCallback callback, int32_t hostValue, Driving driving)
-    : FileModuleBase(callback, hostValue), driving(driving)
+FilePlayerModule::FilePlayerModule(host::HostCallback hostCallback, int32_t hostValue, Driving driving)
+    : FileModuleBase(hostCallback, hostValue), driving(driving)
 {
 }
 

@@ -18,7 +18,7 @@ public:
     // sample gives the same bits, and is what the identity test holds the steady runs to.
     enum class Driving : uint8_t { steadyRuns, sampleBySample };
 
-    FilePlayerModule(host::HostCallback callback, int32_t hostValue, Driving driving = Driving::steadyRuns);
+    FilePlayerModule(host::HostCallback hostCallback, int32_t hostValue, Driving driving = Driving::steadyRuns);
     ~FilePlayerModule() override;
 
     // Open: installs the first routine, builds the plugs, takes the host's rate and block
