@@ -284,8 +284,9 @@ int32_t FilePlayerModule::glide(int32_t k, int32_t heldEnd)
 
     // At the recorded speed from a whole frame (a rewind to the start at 5 V, with the file at the
     // host's rate), every position is a whole frame, reached exactly, and the window serves its
-    // slots as they are: the step's own additions, eight samples at a time, would cost these runs
-    // most of their speed.
+    // slots as they are. These runs keep a form of their own, one test for all the samples held
+    // and four of them per instruction: playRun's test of every four would cost them much of their
+    // speed.
     const bool wholeFrame = p == std::trunc(p);
     if (wholeFrame && step == 1.0)
         k = glideWholeFrames<repeating, true>(k, heldEnd, p, frames, stretch, lo, hi, out);
