@@ -1,0 +1,42 @@
+// Reading a file whole into memory, for a reader that must later serve it without the system:
+// the bytes as stored, and what tells this state of the file from a later one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// The same file unchanged since: the same device and file number, size and modification time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    int64_t  size = 0;
+    int64_t  modifiedSeconds = 0;
+    int64_t  modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && number == other.number && size == other.size &&
+               modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
+
+enum class WholeFileResult {
+    read,
+    openFailed,   // missing, unreadable, or not a regular file
+    tooLarge,     // larger than the limit; nothing was read
+    readFailed,   // the system failed a read
+    outOfMemory,  // no memory for the bytes
+};
+
+// The identity of the named regular file as it stands; false when it cannot be opened as one.
+bool identifyFile(const char* name, FileIdentity& identity);
+
+// Reads the named regular file whole into `bytes` (identity.size of them), unless it holds more
+// than `limit` bytes. A file that another program changes meanwhile gives the bytes it held up to
+// the size it had when opened, or fewer where it ended sooner (identity.size says how many).
+WholeFileResult readWholeFile(const char* name, int64_t limit, FileIdentity& identity,
+                              std::unique_ptr<uint8_t[]>& bytes);
+
+}  // namespace platform
