@@ -92,20 +92,21 @@ private:
     TapedeckPlugin(double sampleRate, int32_t capacity, LV2_URID_Map* map, const LV2_Log_Logger& logger,
                    const LV2_Worker_Schedule* schedule);
 
-    void play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
-    void playBlock(uint32_t start, int32_t count);
-    void tellInputs(PlayerHost& player, const NoteState& notes) const;
-    void fillNotes(PlayerHost& player, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const;
-    void silence(uint32_t from, uint32_t to);
-    void requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
+    void    play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
+    void    playBlock(uint32_t start, int32_t count);
+    void    tellInputs(PlayerHost& player, const NoteState& notes) const;
+    void    fillNotes(PlayerHost& player, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const;
+    void    silence(uint32_t from, uint32_t to);
+    void    requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
+    void    reportProblems();
+    void    setReportedFile(const char* path, uint32_t size);
+    float   cvAt(Port port, uint32_t frame, PlayerHost::Pin pin) const;
+    int16_t choiceOf(Port port, PlayerHost::Pin pin) const;
+    int32_t rootNote() const;
+    int32_t semitones(const NoteState& notes) const { return notes.note >= 0 ? notes.note - root : 0; }
+
     FileImageRegistry::Load          loadImage(const std::string& path) const;
     std::shared_ptr<const FileImage> loadFile(const std::string& path, FileImageRegistry::Load load);
-    void                             reportProblems();
-    void                             setReportedFile(const char* path, uint32_t size);
-    float                            cvAt(Port port, uint32_t frame, PlayerHost::Pin pin) const;
-    int16_t                          choiceOf(Port port, PlayerHost::Pin pin) const;
-    int32_t                          rootNote() const;
-    int32_t semitones(const NoteState& notes) const { return notes.note >= 0 ? notes.note - root : 0; }
 
     const double                 rate;
     const int32_t                capacity;
