@@ -12,6 +12,7 @@
 #include <sndfile.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <valgrind/valgrind.h>
 
 #include <cmath>
 #include <filesystem>
@@ -394,6 +395,8 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
 // trap is first shown to catch the calls it is there for.
 TEST(TapedeckLv2, TheAudioThreadMakesNoFileCall)
 {
+    if (RUNNING_ON_VALGRIND)
+        GTEST_SKIP() << "valgrind has no seccomp filters";
     FileCallTrap trap;
     trap.run([] { ::close(::open("/dev/null", O_RDONLY)); });
     EXPECT_EQ(trap.trapped(), (std::vector<long>{SYS_openat, SYS_close}));
