@@ -1,6 +1,7 @@
 // Sixteen instances of tapedeck.lv2 playing one long file, each at its own pitch, 256-sample
 // blocks at 48 kHz, driven through the library's descriptor as a host drives it (the worker run
-// between blocks): the time per block for all sixteen, and the heap the file cost them. Given the
+// between blocks): the time per block for all sixteen, and the memory the file cost them while
+// they play and once they are freed. Given the
 // bundle's library and, to compare, the same plug-in built with the player reading the disk.
 //
 //   bench_lv2_voices LIBRARY FILE.wav [--blocks N]
@@ -15,13 +16,13 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -68,11 +69,15 @@ struct Voice {
     }
 };
 
-// The C library's heap in use, the blocks it maps on their own (a file's image is one) included.
-int64_t heapInUse()
+// The process's resident memory, which holds a file's image once it is read.
+int64_t residentBytes()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+    std::ifstream status("/proc/self/status");
+    std::string   line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atoll(line.c_str() + 6) * 1024;
+    return -1;
 }
 
 [[noreturn]] void fatal(const std::string& message)
@@ -117,7 +122,7 @@ int main(int argc, char** argv)
     lv2_atom_forge_init(&forge, &map);
 
     // 3. Sixteen instances, each told the file and a note: the root and the fifteen semitones above.
-    const int64_t                    heapBefore = heapInUse();
+    const int64_t                    residentBefore = residentBytes();
     std::vector<Voice>               voices(instanceCount);
     std::vector<LV2_Worker_Schedule> schedules(instanceCount);
     const auto                       runWorker = [&](Voice& v) {
@@ -182,7 +187,7 @@ int main(int argc, char** argv)
             lv2_atom_forge_write(&forge, note, sizeof note);
         });
     }
-    const int64_t heapPlaying = heapInUse();
+    const int64_t residentPlaying = residentBytes();
 
     // 4. The measured blocks: each instance once per block, as a host's audio thread runs them.
     const auto start = std::chrono::steady_clock::now();
@@ -194,17 +199,19 @@ int main(int argc, char** argv)
         }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    // 5. The result, then the instances freed.
-    std::printf(
-        "{\"workload\": \"lv2-voices\", \"library\": \"%s\", \"instances\": %d, \"blocks\": %d, "
-        "\"block_size\": %u, \"file_bytes\": %lld, \"heap_bytes\": %lld, \"us_per_block\": %.3f, "
-        "\"check\": %g}\n",
-        std::filesystem::path(library).filename().c_str(), instanceCount, blocks, blockSize,
-        static_cast<long long>(std::filesystem::file_size(file)), static_cast<long long>(heapPlaying - heapBefore),
-        seconds / blocks * 1e6, sum);
+    // 5. The instances freed, the last of them freeing the image; then the result.
     for (Voice& v : voices) {
         descriptor->deactivate(v.handle);
         descriptor->cleanup(v.handle);
     }
+    const int64_t residentFreed = residentBytes();
+    std::printf(
+        "{\"workload\": \"lv2-voices\", \"library\": \"%s\", \"instances\": %d, \"blocks\": %d, "
+        "\"block_size\": %u, \"file_bytes\": %lld, \"resident_bytes\": %lld, \"resident_after_cleanup\": %lld, "
+        "\"us_per_block\": %.3f, \"check\": %g}\n",
+        std::filesystem::path(library).filename().c_str(), instanceCount, blocks, blockSize,
+        static_cast<long long>(std::filesystem::file_size(file)),
+        static_cast<long long>(residentPlaying - residentBefore),
+        static_cast<long long>(residentFreed - residentBefore), seconds / blocks * 1e6, sum);
     return 0;
 }

@@ -435,9 +435,10 @@ def build_table(raw):
               note="linux; 256-sample blocks at 48 kHz, each instance at its own pitch, the file in the page cache")
     if memory:
         mib = 1 << 20
-        t.compare("lv2", "tapedeck.lv2, 16 instances on one file: heap in use vs 16 images of the file",
-                  memory["heap_bytes"] / mib, 16 * memory["file_bytes"] / mib, "MiB", 15, higher=False,
-                  note=f"linux; one image of the {memory['file_bytes'] / mib:.0f} MiB file, as stored")
+        t.compare("lv2", "tapedeck.lv2, 16 instances on one file: memory in use vs 16 images of the file",
+                  memory["resident_bytes"] / mib, 16 * memory["file_bytes"] / mib, "MiB", 15, higher=False,
+                  note=f"linux; resident memory added: one image of the {memory['file_bytes'] / mib:.0f} MiB file, "
+                       f"as stored; {memory['resident_after_cleanup'] / mib:.1f} MiB left once the instances are freed")
 
     # Instructions per sample: the noise-free column.
     def ir(name):

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +31,11 @@ int openRegular(const char* name, FileIdentity& identity)
 
 }  // namespace
 
+void FileBytesRelease::operator()(uint8_t* bytes) const
+{
+    ::munmap(bytes, pages);
+}
+
 bool identifyFile(const char* name, FileIdentity& identity)
 {
     const int fd = openRegular(name, identity);
@@ -40,8 +45,7 @@ bool identifyFile(const char* name, FileIdentity& identity)
     return true;
 }
 
-WholeFileResult readWholeFile(const char* name, int64_t limit, FileIdentity& identity,
-                              std::unique_ptr<uint8_t[]>& bytes)
+WholeFileResult readWholeFile(const char* name, int64_t limit, FileIdentity& identity, FileBytes& bytes)
 {
     const int fd = openRegular(name, identity);
     if (fd < 0)
@@ -50,11 +54,14 @@ WholeFileResult readWholeFile(const char* name, int64_t limit, FileIdentity& ide
         ::close(fd);
         return WholeFileResult::tooLarge;
     }
-    bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(identity.size > 0 ? identity.size : 1)]);
-    if (!bytes) {
+    const size_t pages = static_cast<size_t>(identity.size > 0 ? identity.size : 1);
+    void* const  mapped = ::mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
         ::close(fd);
         return WholeFileResult::outOfMemory;
     }
+    bytes = FileBytes(static_cast<uint8_t*>(mapped), FileBytesRelease{pages});
+    ::mlock(mapped, pages);  // best effort: without the right to lock this much, the pages stay unlocked
     int64_t got = 0;
     while (got < identity.size) {
         const ssize_t n = ::read(fd, bytes.get() + got, static_cast<size_t>(identity.size - got));
@@ -70,6 +77,7 @@ WholeFileResult readWholeFile(const char* name, int64_t limit, FileIdentity& ide
         got += n;
     }
     ::close(fd);
+    ::mprotect(mapped, pages, PROT_READ);
     identity.size = got;
     return WholeFileResult::read;
 }

@@ -4,14 +4,11 @@
 
 #include "platform/WholeFile.h"
 
-#include <cstdint>
-#include <memory>
-
 namespace lv2 {
 
 struct FileImage {
-    platform::FileIdentity     identity;  // identity.size bytes
-    std::unique_ptr<uint8_t[]> bytes;
+    platform::FileIdentity identity;  // identity.size bytes
+    platform::FileBytes    bytes;
 };
 
 }  // namespace lv2

@@ -1,5 +1,7 @@
 #include "lv2/tapedeck/FileImageRegistry.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -19,7 +21,7 @@ FileImageRegistry::Load FileImageRegistry::acquire(const std::string& name, int6
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (std::shared_ptr<const FileImage> held = findSame(identity)) {
-            byName[name] = held;
+            remember(name, held);
             return Load{std::move(held), platform::WholeFileResult::read, identity.size};
         }
     }
@@ -37,7 +39,7 @@ FileImageRegistry::Load FileImageRegistry::acquire(const std::string& name, int6
     std::shared_ptr<const FileImage> kept = findSame(image->identity);
     if (!kept)
         kept = std::move(image);
-    byName[name] = kept;
+    remember(name, kept);
     const int64_t size = kept->identity.size;
     return Load{std::move(kept), platform::WholeFileResult::read, size};
 }
@@ -46,25 +48,44 @@ std::shared_ptr<const FileImage> FileImageRegistry::find(const char* name)
 {
     const std::lock_guard<std::mutex> guard(lock);
     const auto                        found = byName.find(std::string_view(name));
-    return found == byName.end() ? nullptr : found->second.lock();
+    if (found == byName.end())
+        return nullptr;
+    for (const std::weak_ptr<const FileImage>& held : found->second)
+        if (std::shared_ptr<const FileImage> image = held.lock())
+            return image;
+    return nullptr;
 }
 
-// With the lock held: an image of the file in this state, while someone holds it. Names whose
-// image is gone are forgotten on the way.
+// With the lock held: an image of the file in this state, while someone holds it. Images no one
+// holds, and names left with none, are forgotten on the way.
 std::shared_ptr<const FileImage> FileImageRegistry::findSame(const platform::FileIdentity& identity)
 {
     std::shared_ptr<const FileImage> same;
     for (auto entry = byName.begin(); entry != byName.end();) {
-        std::shared_ptr<const FileImage> image = entry->second.lock();
-        if (!image) {
-            entry = byName.erase(entry);
-            continue;
+        Images& images = entry->second;
+        images.erase(std::remove_if(images.begin(), images.end(),
+                                    [](const std::weak_ptr<const FileImage>& held) { return held.expired(); }),
+                     images.end());
+        for (const std::weak_ptr<const FileImage>& held : images) {
+            std::shared_ptr<const FileImage> image = held.lock();
+            if (!same && image && image->identity == identity)
+                same = std::move(image);
         }
-        if (!same && image->identity == identity)
-            same = std::move(image);
-        ++entry;
+        entry = images.empty() ? byName.erase(entry) : std::next(entry);
     }
     return same;
+}
+
+// With the lock held: the image as the latest under the name.
+void FileImageRegistry::remember(const std::string& name, const std::shared_ptr<const FileImage>& image)
+{
+    Images& images = byName[name];
+    images.erase(std::remove_if(images.begin(), images.end(),
+                                [&](const std::weak_ptr<const FileImage>& held) {
+                                    return held.expired() || held.lock() == image;
+                                }),
+                 images.end());
+    images.insert(images.begin(), image);
 }
 
 }  // namespace lv2

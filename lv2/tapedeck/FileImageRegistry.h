@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lv2 {
 
@@ -33,14 +34,19 @@ public:
     // instances find their images meanwhile.
     Load acquire(const std::string& name, int64_t limit);
 
-    // The image last acquired under this name, while someone holds it; otherwise null.
+    // The image last acquired under this name of those someone holds; otherwise null. An
+    // instance that holds an earlier version of a file rewritten since finds its own once the
+    // instance that read the rewritten one has let go of it.
     std::shared_ptr<const FileImage> find(const char* name);
 
 private:
-    std::shared_ptr<const FileImage> findSame(const platform::FileIdentity& identity);
+    using Images = std::vector<std::weak_ptr<const FileImage>>;  // the latest first
 
-    std::mutex                                                         lock;
-    std::map<std::string, std::weak_ptr<const FileImage>, std::less<>> byName;
+    std::shared_ptr<const FileImage> findSame(const platform::FileIdentity& identity);
+    void                             remember(const std::string& name, const std::shared_ptr<const FileImage>& image);
+
+    std::mutex                                 lock;
+    std::map<std::string, Images, std::less<>> byName;
 };
 
 }  // namespace lv2

@@ -174,6 +174,11 @@ void LilvHost::activate()
     lilv_instance_activate(instance.get());
 }
 
+void LilvHost::deactivate()
+{
+    lilv_instance_deactivate(instance.get());
+}
+
 void LilvHost::startSequence()
 {
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(controlBuffer.data()), atomBufferBytes);

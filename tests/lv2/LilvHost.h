@@ -43,6 +43,7 @@ public:
     float control(const std::string& symbol) const;
 
     void activate();
+    void deactivate();
 
     // Events of the next block, at a frame of it.
     void setFile(uint32_t frame, const std::string& path);

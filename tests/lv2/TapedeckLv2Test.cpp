@@ -484,28 +484,43 @@ TEST(TapedeckLv2, AFileAboveTheLimitIsRefusedNamingIt)
 }
 
 // A file rewritten after another instance read it is read again: the instance that chooses it
-// then plays what the file holds now, as one that chooses a copy of the new contents does.
+// then plays what the file holds now, as one that chooses a copy of the new contents does. The
+// first instance keeps the version it read, and finds it again when activated anew after the
+// other has let go of the rewritten one.
 TEST(TapedeckLv2, AFileRewrittenIsReadAgain)
 {
     const std::string name = absolute("rewritten.wav");
     std::filesystem::copy_file(toneFile(), name, std::filesystem::copy_options::overwrite_existing);
-    const auto playing = [](const std::string& file) {
-        auto host = std::make_unique<LilvHost>(HostOptions{});
-        host->activate();
-        host->setFile(0, file);
-        host->run(256);
-        host->note(0, true, 60);
+    const auto playing = [](LilvHost& host, const std::string& file) {
+        host.activate();
+        host.setFile(0, file);
+        host.run(256);
+        host.note(0, true, 60);
         for (int b = 0; b < 20; ++b)
-            host->run(256);
-        return host;
+            host.run(256);
     };
-    const auto first = playing(name);
+    LilvHost first(HostOptions{});
+    playing(first, name);
     std::filesystem::copy_file(noiseFile(), name, std::filesystem::copy_options::overwrite_existing);
-    const auto again = playing(name);
-    const auto copy = playing(noiseFile());
-    EXPECT_NE(again->left(), first->left());
-    EXPECT_EQ(again->left(), copy->left());
-    EXPECT_EQ(again->right(), copy->right());
+    {
+        LilvHost again(HostOptions{});
+        LilvHost copy(HostOptions{});
+        playing(again, name);
+        playing(copy, noiseFile());
+        EXPECT_NE(again.left(), first.left());
+        EXPECT_EQ(again.left(), copy.left());
+        EXPECT_EQ(again.right(), copy.right());
+    }
+
+    first.deactivate();
+    first.activate();
+    const size_t from = first.left().size();
+    first.note(0, true, 62);
+    for (int b = 0; b < 20; ++b)
+        first.run(256);
+    EXPECT_TRUE(
+        hasSound(std::vector<float>(first.left().begin() + static_cast<std::ptrdiff_t>(from), first.left().end())));
+    EXPECT_TRUE(first.errors().empty());
 }
 
 }  // namespace
