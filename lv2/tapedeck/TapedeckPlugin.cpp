@@ -376,10 +376,10 @@ void TapedeckPlugin::reportProblems()
     switch (image.result) {
     case platform::WholeFileResult::tooLarge:
         lv2_log_error(&logger,
-                      "tapedeck: %s is %lld bytes, more than the limit of %lld bytes (%lld MiB) on a file held in "
+                      "tapedeck: %s is %lld bytes, more than the limit of %lld bytes (%.4g MiB) on a file held in "
                       "memory (option <%s>); playing silence\n",
                       fileName.c_str(), static_cast<long long>(image.size), static_cast<long long>(imageLimit),
-                      static_cast<long long>(imageLimit >> 20), fileImageLimitUri);
+                      imageLimit / 1048576.0, fileImageLimitUri);
         return;
     case platform::WholeFileResult::readFailed:
         lv2_log_error(&logger, "tapedeck: cannot read %s; playing silence\n", fileName.c_str());
