@@ -1,6 +1,7 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 
 #include "lv2/tapedeck/FileCheck.h"
+#include "lv2/tapedeck/FileImageMessages.h"
 #include "lv2/tapedeck/FileMessages.h"
 
 #include <lv2/atom/util.h>
@@ -373,25 +374,8 @@ void TapedeckPlugin::reportProblems()
 {
     if (fileName.empty())
         return;
-    switch (image.result) {
-    case platform::WholeFileResult::tooLarge:
-        lv2_log_error(&logger,
-                      "tapedeck: %s is %lld bytes, more than the limit of %lld bytes (%.4g MiB) on a file held in "
-                      "memory (option <%s>); playing silence\n",
-                      fileName.c_str(), static_cast<long long>(image.size), static_cast<long long>(imageLimit),
-                      imageLimit / 1048576.0, fileImageLimitUri);
+    if (logImageRefusal(logger, fileName, image, imageLimit))
         return;
-    case platform::WholeFileResult::readFailed:
-        lv2_log_error(&logger, "tapedeck: cannot read %s; playing silence\n", fileName.c_str());
-        return;
-    case platform::WholeFileResult::outOfMemory:
-        lv2_log_error(&logger, "tapedeck: no memory to hold the %lld bytes of %s; playing silence\n",
-                      static_cast<long long>(image.size), fileName.c_str());
-        return;
-    case platform::WholeFileResult::openFailed:
-    case platform::WholeFileResult::read:
-        break;
-    }
     if (!player->fileNameFitted()) {
         lv2_log_error(&logger, "tapedeck: the file name is too long for the player; playing silence: %s\n",
                       fileName.c_str());
