@@ -9,11 +9,13 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #if !defined(__x86_64__)
 #error "the filter is written for x86-64"
@@ -24,52 +26,19 @@ namespace lv2test {
 namespace {
 
 // The calls on files and folders a plug-in might make, directly or through the C library.
+// clang-format off
 constexpr long fileCalls[] = {
-    SYS_open,
-    SYS_openat,
-    SYS_openat2,
-    SYS_creat,
-    SYS_open_by_handle_at,
-    SYS_read,
-    SYS_readv,
-    SYS_pread64,
-    SYS_preadv,
-    SYS_preadv2,
-    SYS_write,
-    SYS_writev,
-    SYS_pwrite64,
-    SYS_pwritev,
-    SYS_pwritev2,
-    SYS_lseek,
-    SYS_close,
-    SYS_close_range,
-    SYS_stat,
-    SYS_fstat,
-    SYS_lstat,
-    SYS_newfstatat,
-    SYS_statx,
-    SYS_statfs,
-    SYS_fstatfs,
-    SYS_access,
-    SYS_faccessat,
-    SYS_faccessat2,
-    SYS_readlink,
-    SYS_readlinkat,
-    SYS_getdents64,
-    SYS_fsync,
-    SYS_fdatasync,
-    SYS_ftruncate,
-    SYS_truncate,
-    SYS_sendfile,
-    SYS_splice,
-    SYS_copy_file_range,
-    SYS_fadvise64,
-    SYS_readahead,
-    SYS_io_uring_setup,
-    SYS_io_uring_enter,
-    SYS_io_submit,
-    SYS_name_to_handle_at,
+    SYS_open, SYS_openat, SYS_openat2, SYS_creat, SYS_open_by_handle_at, SYS_name_to_handle_at,
+    SYS_read, SYS_readv, SYS_pread64, SYS_preadv, SYS_preadv2, SYS_readahead, SYS_fadvise64,
+    SYS_write, SYS_writev, SYS_pwrite64, SYS_pwritev, SYS_pwritev2,
+    SYS_lseek, SYS_close, SYS_close_range,
+    SYS_stat, SYS_fstat, SYS_lstat, SYS_newfstatat, SYS_statx, SYS_statfs, SYS_fstatfs,
+    SYS_access, SYS_faccessat, SYS_faccessat2, SYS_readlink, SYS_readlinkat, SYS_getdents64,
+    SYS_fsync, SYS_fdatasync, SYS_ftruncate, SYS_truncate,
+    SYS_sendfile, SYS_splice, SYS_copy_file_range,
+    SYS_io_setup, SYS_io_submit, SYS_io_uring_setup, SYS_io_uring_enter,
 };
+// clang-format on
 
 constexpr size_t    maxTrapped = 256;
 std::atomic<long>   trappedCalls[maxTrapped];
@@ -96,21 +65,19 @@ sock_filter jump(uint16_t code, uint32_t k, uint8_t ifTrue, uint8_t ifFalse)
 // Every call of the list traps, and mmap unless the mapping is anonymous; anything else runs.
 bool installFilter()
 {
-    constexpr uint32_t       flagsLow = offsetof(seccomp_data, args) + 3 * sizeof(uint64_t);
+    constexpr uint32_t       flagsLow = offsetof(seccomp_data, args) + 3 * sizeof(uint64_t);  // mmap's flags
     std::vector<sock_filter> program{
-        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 0, 4),
-        statement(BPF_LD | BPF_W | BPF_ABS, flagsLow),
-        jump(BPF_JMP | BPF_JSET | BPF_K, MAP_ANONYMOUS, 0, 1),
-        statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),  // 0
+        jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),           // 1: to 3
+        statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP),                       // 2
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),    // 3
+        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 0, 4),                    // 4: mmap to 5, others to 9
+        statement(BPF_LD | BPF_W | BPF_ABS, flagsLow),                      // 5
+        jump(BPF_JMP | BPF_JSET | BPF_K, MAP_ANONYMOUS, 0, 1),              // 6: anonymous to 7, else 8
+        statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),                      // 7
+        statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP),                       // 8
     };
-    program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP));  // a file mapping
-    // From here on the number is in the accumulator again only on the path that skipped mmap.
-    program.push_back(statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-    for (long call : fileCalls) {
+    for (long call : fileCalls) {  // from 9 on, the call's number in the accumulator
         program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
         program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
     }
