@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstddef>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #if !defined(__x86_64__)
@@ -89,6 +90,12 @@ bool installFilter()
 
 }  // namespace
 
+FileCallTrap& FileCallTrap::shared()
+{
+    static FileCallTrap* const trap = new FileCallTrap;
+    return *trap;
+}
+
 FileCallTrap::FileCallTrap()
 {
     struct sigaction action {};
@@ -97,26 +104,14 @@ FileCallTrap::FileCallTrap()
     sigemptyset(&action.sa_mask);
     if (::sigaction(SIGSYS, &action, nullptr) != 0)
         throw std::runtime_error("no handler for SIGSYS");
-    thread = std::thread([this] { serve(); });
+    std::thread([this] { serve(); }).detach();
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [this] { return installed || failed; });
-    if (failed) {
-        guard.unlock();
-        thread.join();
+    if (failed)
         throw std::runtime_error("the system refused the seccomp filter");
-    }
 }
 
-FileCallTrap::~FileCallTrap()
-{
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        stopping = true;
-    }
-    changed.notify_all();
-    thread.join();
-}
-
+// Installs the filter, then runs what it is given until the process ends.
 void FileCallTrap::serve()
 {
     const bool                   ok = installFilter();
@@ -124,10 +119,10 @@ void FileCallTrap::serve()
     installed = ok;
     failed = !ok;
     changed.notify_all();
-    while (ok) {
-        changed.wait(guard, [this] { return pending || stopping; });
-        if (stopping)
-            return;
+    if (!ok)
+        return;
+    for (;;) {
+        changed.wait(guard, [this] { return pending != nullptr; });
         (*pending)();
         pending = nullptr;
         changed.notify_all();

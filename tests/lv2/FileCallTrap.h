@@ -7,16 +7,18 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace lv2test {
 
+// One thread for the whole process, which it outlives: a thread's exit runs the C library's and
+// the sanitizers' teardown, whose file calls (a sanitizer checks memory by writing it to a pipe)
+// the filter would refuse.
 class FileCallTrap {
 public:
-    // Starts the thread and installs the filter on it; throws when the system refuses the filter.
-    FileCallTrap();
-    ~FileCallTrap();
+    // The thread, started and its filter installed at the first call; throws when the system
+    // refuses the filter.
+    static FileCallTrap& shared();
     FileCallTrap(const FileCallTrap&) = delete;
     FileCallTrap& operator=(const FileCallTrap&) = delete;
 
@@ -28,15 +30,14 @@ public:
     void              forget();
 
 private:
+    FileCallTrap();
     void serve();
 
-    std::thread                  thread;
     std::mutex                   lock;
     std::condition_variable      changed;
     const std::function<void()>* pending = nullptr;
     bool                         installed = false;
     bool                         failed = false;
-    bool                         stopping = false;
 };
 
 }  // namespace lv2test

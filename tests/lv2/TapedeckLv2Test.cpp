@@ -397,7 +397,8 @@ TEST(TapedeckLv2, TheAudioThreadMakesNoFileCall)
 {
     if (RUNNING_ON_VALGRIND)
         GTEST_SKIP() << "valgrind has no seccomp filters";
-    FileCallTrap trap;
+    FileCallTrap& trap = FileCallTrap::shared();
+    trap.forget();
     trap.run([] { ::close(::open("/dev/null", O_RDONLY)); });
     EXPECT_EQ(trap.trapped(), (std::vector<long>{SYS_openat, SYS_close}));
     trap.forget();
