@@ -1,6 +1,7 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 
 #include "lv2/tapedeck/FileCheck.h"
+#include "lv2/tapedeck/FileImageMessages.h"
 #include "lv2/tapedeck/FileMessages.h"
 
 #include <lv2/atom/util.h>
@@ -65,7 +66,11 @@ TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* con
         lv2_log_error(&logger, "tapedeck: the host lacks the feature <%s>\n", missing);
         return nullptr;
     }
-    return new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), map, logger, schedule);
+    auto* const plugin =
+        new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), map, logger, schedule);
+    if (plugin)
+        plugin->imageLimit = fileImageLimit(options, map);
+    return plugin;
 }
 
 TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, LV2_URID_Map* map, const LV2_Log_Logger& logger_,
@@ -333,28 +338,43 @@ void TapedeckPlugin::requestFile(std::unique_lock<std::mutex>& lock, const char*
     }
     if (!lock.owns_lock())
         lock.lock();
-    loadFile(std::string(path, size - 1));
+    const std::string name(path, size - 1);
+    loadFile(name, loadImage(name));
     setReportedFile(path, size);
 }
 
-// With moduleLock held: the player, when there is one, loads the file before this returns.
-void TapedeckPlugin::loadFile(const std::string& path)
+// Off the audio thread, without moduleLock: the file read whole into memory, or found there.
+FileImageRegistry::Load TapedeckPlugin::loadImage(const std::string& path) const
+{
+    if (path.empty())
+        return FileImageRegistry::Load{nullptr, platform::WholeFileResult::openFailed, 0};
+    return FileImageRegistry::shared().acquire(path, imageLimit);
+}
+
+// With moduleLock held: the player, when there is one, opens the file's image before this
+// returns. Answers the image held before, which the caller lets go of once it has let go of the
+// lock.
+std::shared_ptr<const FileImage> TapedeckPlugin::loadFile(const std::string& path, FileImageRegistry::Load load)
 {
     fileName = path;
     {
         const std::lock_guard<std::mutex> lock(savedLock);
         savedFile = path;
     }
+    std::swap(image, load);
     if (player) {
         player->setFileName(fileName);
         reportProblems();
     }
+    return std::move(load.image);
 }
 
 // The player plays silence for a file it cannot play and says nothing; the host's log hears why.
 void TapedeckPlugin::reportProblems()
 {
     if (fileName.empty())
+        return;
+    if (logImageRefusal(logger, fileName, image, imageLimit))
         return;
     if (!player->fileNameFitted()) {
         lv2_log_error(&logger, "tapedeck: the file name is too long for the player; playing silence: %s\n",
@@ -384,17 +404,21 @@ void TapedeckPlugin::setReportedFile(const char* path, uint32_t size)
     reportPending = true;
 }
 
-// On the worker's thread: the path of a patch:Set or of a restore, loaded under moduleLock. The
-// response tells the audio thread which file it now plays.
+// On the worker's thread: the path of a patch:Set or of a restore, read into memory while the
+// player plays on, then opened under moduleLock; the image it replaces is let go here, once the
+// player has let go of it. The response tells the audio thread which file it now plays.
 LV2_Worker_Status TapedeckPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                        uint32_t size, const void* data)
 {
-    const auto* const text = static_cast<const char*>(data);
-    const std::string path(text, strnlen(text, size));
+    const auto* const                text = static_cast<const char*>(data);
+    const std::string                path(text, strnlen(text, size));
+    FileImageRegistry::Load          load = loadImage(path);
+    std::shared_ptr<const FileImage> replaced;
     {
         const std::lock_guard<std::mutex> lock(moduleLock);
-        loadFile(path);
+        replaced = loadFile(path, std::move(load));
     }
+    replaced.reset();
     return respond(handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
 }
 
@@ -457,8 +481,9 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         worker->schedule_work(worker->handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
         return LV2_STATE_SUCCESS;
     }
+    FileImageRegistry::Load           load = loadImage(path);
     const std::lock_guard<std::mutex> lock(moduleLock);
-    loadFile(path);
+    loadFile(path, std::move(load));
     setReportedFile(path.c_str(), static_cast<uint32_t>(path.size() + 1));
     return LV2_STATE_SUCCESS;
 }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* tapedeckUri = "urn:tapedeck-bandstack:tapedeck";
 constexpr const char* fileParameterUri = "urn:tapedeck-bandstack:tapedeck#file";
+constexpr const char* fileImageLimitUri = "urn:tapedeck-bandstack:tapedeck#fileImageLimit";
 constexpr size_t      atomBufferBytes = 1 << 16;
 
 }  // namespace
@@ -37,10 +38,14 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
         throw std::runtime_error("no plug-in <urn:tapedeck-bandstack:tapedeck> in " LV2_BUNDLE_DIR);
 
     maxBlock = static_cast<int32_t>(options.blockSize);
+    imageLimit = options.fileImageLimit;
     optionList = {
         {LV2_OPTIONS_INSTANCE, 0, map(LV2_BUF_SIZE__maxBlockLength), sizeof maxBlock, map(LV2_ATOM__Int), &maxBlock},
-        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
+    if (imageLimit > 0)
+        optionList.push_back(
+            {LV2_OPTIONS_INSTANCE, 0, map(fileImageLimitUri), sizeof imageLimit, map(LV2_ATOM__Long), &imageLimit});
+    optionList.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
     featureStorage = {{LV2_URID__map, &mapFeature},
                       {LV2_URID__unmap, &unmapFeature},
                       {LV2_LOG__log, &logFeature},
@@ -169,6 +174,11 @@ void LilvHost::activate()
     lilv_instance_activate(instance.get());
 }
 
+void LilvHost::deactivate()
+{
+    lilv_instance_deactivate(instance.get());
+}
+
 void LilvHost::startSequence()
 {
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(controlBuffer.data()), atomBufferBytes);
@@ -213,13 +223,15 @@ void LilvHost::run(uint32_t frames)
     notify->atom.size = atomBufferBytes - sizeof(LV2_Atom);
     notify->atom.type = map(LV2_ATOM__Chunk);
 
-    lilv_instance_run(instance.get(), frames);
+    onAudioThread([&] {
+        lilv_instance_run(instance.get(), frames);
 
-    outLeft.insert(outLeft.end(), audioLeft.begin(), audioLeft.begin() + frames);
-    outRight.insert(outRight.end(), audioRight.begin(), audioRight.begin() + frames);
-    blockFilePos.push_back(control("file_pos_out"));
-    blockPlayLength.push_back(control("play_length"));
-    readNotify();
+        outLeft.insert(outLeft.end(), audioLeft.begin(), audioLeft.begin() + frames);
+        outRight.insert(outRight.end(), audioRight.begin(), audioRight.begin() + frames);
+        blockFilePos.push_back(control("file_pos_out"));
+        blockPlayLength.push_back(control("play_length"));
+        readNotify();
+    });
     runWorker();
     startSequence();
 }
@@ -249,11 +261,21 @@ void LilvHost::runWorker()
         work.erase(work.begin());
         worker->work(handle, respond, this, static_cast<uint32_t>(piece.size()), piece.data());
     }
-    for (const std::vector<uint8_t>& response : responses)
-        worker->work_response(handle, static_cast<uint32_t>(response.size()), response.data());
-    responses.clear();
-    if (worker->end_run)
-        worker->end_run(handle);
+    onAudioThread([&] {
+        for (const std::vector<uint8_t>& response : responses)
+            worker->work_response(handle, static_cast<uint32_t>(response.size()), response.data());
+        responses.clear();
+        if (worker->end_run)
+            worker->end_run(handle);
+    });
+}
+
+void LilvHost::onAudioThread(const std::function<void()>& calls)
+{
+    if (options.onAudioThread)
+        options.onAudioThread(calls);
+    else
+        calls();
 }
 
 namespace {

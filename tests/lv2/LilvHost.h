@@ -12,6 +12,7 @@
 #include <lv2/worker/worker.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,11 @@ struct HostOptions {
     double   sampleRate = 48000.0;
     uint32_t blockSize = 256;
     bool     withWorker = true;
+    int64_t  fileImageLimit = 0;  // the plug-in's option when above 0
+
+    // Runs the calls a host makes on its audio thread (run, the worker's responses, end_run), and
+    // waits for them; null runs them on the calling thread.
+    std::function<void(const std::function<void()>&)> onAudioThread;
 };
 
 class LilvHost {
@@ -37,6 +43,7 @@ public:
     float control(const std::string& symbol) const;
 
     void activate();
+    void deactivate();
 
     // Events of the next block, at a frame of it.
     void setFile(uint32_t frame, const std::string& path);
@@ -68,6 +75,7 @@ private:
     void        startSequence();
     void        readNotify();
     void        runWorker();
+    void        onAudioThread(const std::function<void()>& calls);
 
     static LV2_URID          mapUri(LV2_URID_Map_Handle handle, const char* uri);
     static const char*       unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid);
@@ -84,6 +92,7 @@ private:
     LV2_Log_Log                     logFeature{this, logPrintf, logVprintf};
     LV2_Worker_Schedule             scheduleFeature{this, scheduleWork};
     int32_t                         maxBlock = 0;
+    int64_t                         imageLimit = 0;
     std::vector<LV2_Options_Option> optionList;
     std::vector<LV2_Feature>        featureStorage;
     std::vector<const LV2_Feature*> features;
