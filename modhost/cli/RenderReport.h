@@ -2,8 +2,8 @@
 // audio: each warning once, and the summary line of what came out.
 #pragma once
 
-#include "modhost/render/LevelMeter.h"
-#include "modhost/render/PatchBinding.h"
+#include "modhost/output/LevelMeter.h"
+#include "modhost/patch/PatchBinding.h"
 
 #include <cstdint>
 #include <string>

@@ -3,11 +3,11 @@
 #include "modhost/cli/App.h"
 #include "modhost/cli/BandMarks.h"
 #include "modhost/lib/ModuleDescription.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/PatchError.h"
-#include "modhost/render/PendingFile.h"
-#include "modhost/render/ResponseMeasurement.h"
-#include "modhost/render/ResponsePlot.h"
+#include "modhost/output/PendingFile.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/patch/PatchError.h"
+#include "modhost/response/ResponseMeasurement.h"
+#include "modhost/response/ResponsePlot.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "modhost/render/Fft.h"
+#include "modhost/response/Fft.h"
 
 #include <cmath>
 #include <utility>

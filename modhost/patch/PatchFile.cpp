@@ -1,10 +1,10 @@
-#include "modhost/render/PatchFile.h"
+#include "modhost/patch/PatchFile.h"
 
-#include "modhost/render/FilePaths.h"
-#include "modhost/render/PatchError.h"
-#include "modhost/render/PatchLimits.h"
-#include "modhost/render/QuotedText.h"
-#include "modhost/render/WaveWriter.h"
+#include "modhost/output/FilePaths.h"
+#include "modhost/output/WaveWriter.h"
+#include "modhost/patch/PatchError.h"
+#include "modhost/patch/PatchLimits.h"
+#include "modhost/patch/QuotedText.h"
 #include "platform/FileSystem.h"
 
 #include <toml++/toml.h>

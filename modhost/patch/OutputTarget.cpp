@@ -1,7 +1,7 @@
-#include "modhost/render/OutputTarget.h"
+#include "modhost/patch/OutputTarget.h"
 
 #include "host/PinDescription.h"
-#include "modhost/render/PatchError.h"
+#include "modhost/patch/PatchError.h"
 #include "platform/FileSystem.h"
 
 namespace modhost {

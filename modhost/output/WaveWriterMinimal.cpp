@@ -1,9 +1,9 @@
 // The host's own WAVE writer: a RIFF header, a fmt chunk (with a fact chunk for float samples) and
 // the data, little-endian; in a file, sizes filled in when it is closed; on standard output, sizes
 // that say "unknown".
-#include "modhost/render/WaveWriter.h"
+#include "modhost/output/WaveWriter.h"
 
-#include "modhost/lib/WaveBytes.h"
+#include "modhost/output/WaveBytes.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // Nothing here knows the modules yet; PatchBinding checks the names against them.
 #pragma once
 
-#include "modhost/render/SampleFormat.h"
+#include "modhost/output/SampleFormat.h"
 
 #include <optional>
 #include <string>

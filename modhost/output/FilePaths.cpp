@@ -1,4 +1,4 @@
-#include "modhost/render/FilePaths.h"
+#include "modhost/output/FilePaths.h"
 
 namespace modhost {
 

@@ -1,9 +1,9 @@
-#include "modhost/render/PatchBinding.h"
+#include "modhost/patch/PatchBinding.h"
 
-#include "modhost/render/DependencyOrder.h"
-#include "modhost/render/PatchError.h"
-#include "modhost/render/QuotedText.h"
-#include "modhost/render/WaveInputCheck.h"
+#include "modhost/patch/DependencyOrder.h"
+#include "modhost/patch/PatchError.h"
+#include "modhost/patch/QuotedText.h"
+#include "modhost/patch/WaveInputCheck.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 

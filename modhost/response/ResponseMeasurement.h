@@ -3,7 +3,7 @@
 // spectrum of that recording.
 #pragma once
 
-#include "modhost/render/PatchBinding.h"
+#include "modhost/patch/PatchBinding.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "modhost/render/ProgressBar.h"
+#include "modhost/output/ProgressBar.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // format clips, and the first sample that is not a finite number, which no output may hold.
 #pragma once
 
-#include "modhost/render/SampleFormat.h"
+#include "modhost/output/SampleFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "modhost/render/QuotedText.h"
+#include "modhost/patch/QuotedText.h"
 
 namespace modhost {
 

@@ -1,4 +1,4 @@
-#include "modhost/render/ScratchSamples.h"
+#include "modhost/output/ScratchSamples.h"
 
 #include "modhost/lib/Error.h"
 #include "platform/FileSystem.h"

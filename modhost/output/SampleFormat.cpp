@@ -1,4 +1,4 @@
-#include "modhost/render/SampleFormat.h"
+#include "modhost/output/SampleFormat.h"
 
 #include <algorithm>
 #include <cmath>

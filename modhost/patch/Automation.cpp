@@ -1,4 +1,4 @@
-#include "modhost/render/Automation.h"
+#include "modhost/patch/Automation.h"
 
 #include <algorithm>
 

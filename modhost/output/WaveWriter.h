@@ -2,7 +2,7 @@
 #pragma once
 
 #include "modhost/lib/Error.h"
-#include "modhost/render/SampleFormat.h"
+#include "modhost/output/SampleFormat.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "modhost/render/ResponsePlot.h"
+#include "modhost/response/ResponsePlot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "modhost/render/PatchError.h"
+#include "modhost/patch/PatchError.h"
 
-#include "modhost/render/QuotedText.h"
+#include "modhost/patch/QuotedText.h"
 
 namespace modhost {
 

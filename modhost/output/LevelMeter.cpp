@@ -1,4 +1,4 @@
-#include "modhost/render/LevelMeter.h"
+#include "modhost/output/LevelMeter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The WAVE writer of the native build: libsndfile writes the file; the samples are converted to
 // integers here, the same way as in every build.
-#include "modhost/render/WaveWriter.h"
+#include "modhost/output/WaveWriter.h"
 
 #include <sndfile.h>
 

@@ -1,4 +1,4 @@
-#include "modhost/render/WaveInputCheck.h"
+#include "modhost/patch/WaveInputCheck.h"
 
 #include "tapedeck/WaveFile.h"
 

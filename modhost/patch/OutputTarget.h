@@ -1,7 +1,7 @@
 // What a render may write to: never the patch, nor any file the patch reads.
 #pragma once
 
-#include "modhost/render/PatchBinding.h"
+#include "modhost/patch/PatchBinding.h"
 
 #include <string>
 

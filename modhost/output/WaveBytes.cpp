@@ -1,4 +1,4 @@
-#include "modhost/lib/WaveBytes.h"
+#include "modhost/output/WaveBytes.h"
 
 namespace modhost::wavebytes {
 

@@ -1,7 +1,7 @@
-#include "modhost/render/PendingFile.h"
+#include "modhost/output/PendingFile.h"
 
 #include "modhost/lib/Error.h"
-#include "modhost/render/FilePaths.h"
+#include "modhost/output/FilePaths.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupt.h"
 

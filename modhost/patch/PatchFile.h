@@ -1,7 +1,7 @@
 // Reading a patch file (TOML) into a Patch. Syntax and type faults are thrown as patch errors.
 #pragma once
 
-#include "modhost/render/Patch.h"
+#include "modhost/patch/Patch.h"
 
 #include <string>
 

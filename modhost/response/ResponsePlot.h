@@ -2,7 +2,7 @@
 // as a table (CSV).
 #pragma once
 
-#include "modhost/render/ResponseMeasurement.h"
+#include "modhost/response/ResponseMeasurement.h"
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 // A pin value that moves over time: points at sample positions, held or joined by straight lines.
 #pragma once
 
-#include "modhost/render/Patch.h"
+#include "modhost/patch/Patch.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "modhost/render/DependencyOrder.h"
+#include "modhost/patch/DependencyOrder.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
 #include "modhost/lib/ModuleSearchPath.h"
-#include "modhost/render/Automation.h"
-#include "modhost/render/Patch.h"
+#include "modhost/patch/Automation.h"
+#include "modhost/patch/Patch.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "modhost/render/ResponseMeasurement.h"
+#include "modhost/response/ResponseMeasurement.h"
 
-#include "modhost/render/Fft.h"
 #include "modhost/render/Renderer.h"
+#include "modhost/response/Fft.h"
 
 #include <algorithm>
 #include <cmath>
