@@ -51,8 +51,6 @@ public:
     virtual void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) = 0;
     // Calls the process entry for `count` samples of the pin buffers from `offset`.
     virtual void process(int32_t offset, int32_t count) = 0;
-    // The module announced a new process routine (HostOpcode::processRoutineChanged).
-    virtual void processRoutineChanged() {}
 
     // Runs a block of `count` samples with its pin changes (in sample order): `tell` hands the
     // module a change that takes effect `ahead` samples after the instance's clock, and `run`
