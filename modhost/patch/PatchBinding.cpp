@@ -303,7 +303,7 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
     return feeds;
 }
 
-BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
+BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const PatchTerms& terms)
 {
     BoundPatch bound;
     bound.sampleRate = patch.sampleRate;
@@ -324,23 +324,25 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
     // 1. Load every library and make its instance, which describes the pins.
     std::map<std::string, int> byName;
     for (const PatchModule& m : patch.modules) {
-        BoundModule module;
+        const bool        commandLine = !terms.libraryKey.empty();
+        const std::string key = commandLine ? terms.libraryKey : m.name + ".library";
+        BoundModule       module;
         module.name = m.name;
         module.library =
-            loadModuleLibrary(m.library, modules, patch.path, m.libraryLine, m.name + ".library", patch.folder);
+            loadModuleLibrary(m.library, modules, patch.path, m.libraryLine, key, commandLine ? "" : patch.folder);
         InstanceOptions options;
         options.sampleRate = static_cast<float>(patch.sampleRate);
         options.blockSize = patch.blockSize;
         try {
             module.instance = Instance::create(*module.library, options);
         } catch (const Error& e) {
-            throw patchError(patch.path, m.libraryLine, m.name + ".library", e.what(), e.kind());
+            throw patchError(patch.path, m.libraryLine, key, e.what(), e.kind());
         }
         byName[m.name] = static_cast<int>(bound.modules.size());
         bound.modules.push_back(std::move(module));
     }
 
-    const auto findOutput = [&](const PinReference& reference, const std::string& key) {
+    const auto patchOutput = [&](const PinReference& reference, const std::string& key) {
         const auto found = byName.find(reference.module);
         if (found == byName.end())
             throw patchError(patch.path, reference.line, key,
@@ -353,6 +355,7 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules)
                                  "; its outputs are " + joinList(pinNames(source, host::pinOutput)));
         return OutputChannel{found->second, pin};
     };
+    const OutputLookup findOutput = terms.findOutput ? terms.findOutput : OutputLookup(patchOutput);
 
     // 2. Bind every module's inputs, and from the connections the order they run in.
     std::vector<std::vector<int>> sources(patch.modules.size());

@@ -68,14 +68,23 @@ struct BoundPatch {
 // With until_silent and no seconds, a render stops here even if a module never goes quiet.
 constexpr double untilSilentLimitSeconds = 600.0;
 
+// `findOutput(module, pin)` answers the index of the source module and its output pin for
+// "module.pin", or throws.
+using OutputLookup = std::function<OutputChannel(const PinReference& reference, const std::string& key)>;
+
+// How a patch that no file states names its faults: a module set up on a command line has its
+// library as one argument, named by its own key and taken as given, and may take no connections.
+struct PatchTerms {
+    std::string  libraryKey;  // empty: "<module>.library", a path taken from the patch's folder
+    OutputLookup findOutput;  // empty: the outputs of the patch's modules
+};
+
 // `modules` finds the libraries the patch names by short name. Throws a patch error (PatchError.h):
 // of kind library where a library does not load or makes no instance.
-BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules);
+BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const PatchTerms& terms = {});
 
-// The feeds for one module's inputs from its settings; `findOutput(module, pin)` answers the index
-// of the source module and its output pin for "module.pin", or throws. `file` and `folder` are the
-// patch's, for messages and relative names. Also used for settings from a command line.
-using OutputLookup = std::function<OutputChannel(const PinReference& reference, const std::string& key)>;
+// The feeds for one module's inputs from its settings. `file` and `folder` are the patch's, for
+// messages and relative names.
 std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
                                 const std::string& file, const std::string& folder, const OutputLookup& findOutput);
 
