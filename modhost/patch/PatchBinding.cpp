@@ -205,7 +205,7 @@ private:
             fail("the file name has " + std::to_string(feed.text.size()) + " characters; the module takes at most " +
                  std::to_string(maxFileNameLength) + ": " + feed.text);
         if (pin.extraText == "wav") {
-            const std::string refusal = waveFileFault(feed.text);
+            const std::string refusal = waveFileFault(feed.text, feed.fileRate);
             if (!refusal.empty())
                 fail(quoted(setting.text) + " " + refusal +
                      "; the player takes 16- or 24-bit integer PCM, mono or stereo");

@@ -32,6 +32,7 @@ struct PinFeed {
     float       constant = 0.0f;  // 1.0 is 10 V
     int16_t     choice = 0;
     std::string text;
+    int32_t     fileRate = 0;  // a WAVE file's sample rate as the player reads it; 0 for other pins
     int         sourceModule = -1;
     int32_t     sourcePin = -1;
     Automation  automation;

@@ -30,11 +30,12 @@ std::string formatFault(const tapedeck::WaveFile& wave)
 
 }  // namespace
 
-std::string waveFileFault(const std::string& nativeName)
+std::string waveFileFault(const std::string& nativeName, int32_t& sampleRate)
 {
     tapedeck::WaveFile wave;
     switch (wave.parse(nativeName.c_str())) {
     case tapedeck::WaveFile::parseUsable:
+        sampleRate = wave.formatSampleRate();
         return {};
     case tapedeck::WaveFile::parseOpenFailed:
         return "cannot be opened";
