@@ -4,21 +4,8 @@
 
 namespace modhost {
 
-namespace {
-
-using host::factory::DispatcherOpcode;
-
-int32_t code(DispatcherOpcode opcode)
-{
-    return static_cast<int32_t>(opcode);
-}
-
-}  // namespace
-
 FactoryExportBinding::FactoryExportBinding(const ModuleLibrary& library)
-    : ModuleBinding({code(DispatcherOpcode::open), code(DispatcherOpcode::close), code(DispatcherOpcode::setSampleRate),
-                     code(DispatcherOpcode::setBlockSize), code(DispatcherOpcode::getPinProperties)}),
-      library(library)
+    : ModuleBinding(commonOpcodes<host::factory::DispatcherOpcode>()), library(library)
 {
 }
 

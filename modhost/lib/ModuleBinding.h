@@ -69,6 +69,14 @@ protected:
         int32_t getPinProperties;
     };
     explicit ModuleBinding(const CommonOpcodes& opcodes) : opcodes(opcodes) {}
+    // Those of a generation whose dispatcher opcodes are the enumeration `Opcode`.
+    template <typename Opcode>
+    static CommonOpcodes commonOpcodes()
+    {
+        return {static_cast<int32_t>(Opcode::open), static_cast<int32_t>(Opcode::close),
+                static_cast<int32_t>(Opcode::setSampleRate), static_cast<int32_t>(Opcode::setBlockSize),
+                static_cast<int32_t>(Opcode::getPinProperties)};
+    }
 
     // Calls the record's dispatcher entry; the record is there.
     virtual int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) = 0;
