@@ -25,10 +25,4 @@ void printSummary(const std::string& label, const BoundPatch& patch, int64_t fra
 // "+2.3 dB"
 std::string gainText(double db);
 
-// 10^(dB/20)
-double factorOf(double db);
-
-// Every sample times `factor`, rounded once to float.
-void applyGain(float* samples, size_t count, double factor);
-
 }  // namespace modhost
