@@ -5,8 +5,8 @@
 
 namespace modhost {
 
-LevelMeter::LevelMeter(size_t channels, SampleFormat format_)
-    : format(format_), peaks(channels, 0.0), squares(channels, 0.0), clippedSamples(channels, 0)
+LevelMeter::LevelMeter(size_t channels, SampleFormat format)
+    : format(format), peaks(channels, 0.0), squares(channels, 0.0), clippedSamples(channels, 0)
 {
 }
 

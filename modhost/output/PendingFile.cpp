@@ -7,7 +7,7 @@
 
 namespace modhost {
 
-PendingFile::PendingFile(const std::string& target_) : target(target_) {}
+PendingFile::PendingFile(const std::string& target) : target(target) {}
 
 PendingFile::~PendingFile()
 {

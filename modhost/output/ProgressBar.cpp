@@ -11,8 +11,8 @@ constexpr int barWidth = 40;
 
 }  // namespace
 
-ProgressBar::ProgressBar(int64_t total_, double sampleRate_, bool enabled_)
-    : total(total_), sampleRate(sampleRate_), enabled(enabled_)
+ProgressBar::ProgressBar(int64_t total, double sampleRate, bool enabled)
+    : total(total), sampleRate(sampleRate), enabled(enabled)
 {
 }
 

@@ -60,9 +60,9 @@ std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
 // Binds one setting to its pin; the pin's datatype says how its value is read.
 class SettingBinder {
 public:
-    SettingBinder(const PatchModule& module_, double sampleRate_, const std::string& file_, const std::string& folder_,
-                  const OutputLookup& findOutput_)
-        : module(module_), sampleRate(sampleRate_), file(file_), folder(folder_), findOutput(findOutput_)
+    SettingBinder(const PatchModule& module, double sampleRate, const std::string& file, const std::string& folder,
+                  const OutputLookup& findOutput)
+        : module(module), sampleRate(sampleRate), file(file), folder(folder), findOutput(findOutput)
     {
     }
 
@@ -323,22 +323,22 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
 
     // 1. Load every library and make its instance, which describes the pins.
     std::map<std::string, int> byName;
-    for (const PatchModule& m : patch.modules) {
+    for (const PatchModule& patchModule : patch.modules) {
         const bool        commandLine = !terms.libraryKey.empty();
-        const std::string key = commandLine ? terms.libraryKey : m.name + ".library";
+        const std::string key = commandLine ? terms.libraryKey : patchModule.name + ".library";
         BoundModule       module;
-        module.name = m.name;
-        module.library =
-            loadModuleLibrary(m.library, modules, patch.path, m.libraryLine, key, commandLine ? "" : patch.folder);
+        module.name = patchModule.name;
+        module.library = loadModuleLibrary(patchModule.library, modules, patch.path, patchModule.libraryLine, key,
+                                           commandLine ? "" : patch.folder);
         InstanceOptions options;
         options.sampleRate = static_cast<float>(patch.sampleRate);
         options.blockSize = patch.blockSize;
         try {
             module.instance = Instance::create(*module.library, options);
         } catch (const Error& e) {
-            throw patchError(patch.path, m.libraryLine, key, e.what(), e.kind());
+            throw patchError(patch.path, patchModule.libraryLine, key, e.what(), e.kind());
         }
-        byName[m.name] = static_cast<int>(bound.modules.size());
+        byName[patchModule.name] = static_cast<int>(bound.modules.size());
         bound.modules.push_back(std::move(module));
     }
 

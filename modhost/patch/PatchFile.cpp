@@ -32,7 +32,7 @@ std::string secondsText(double value)
 
 class Reader {
 public:
-    explicit Reader(const std::string& path_) : path(path_) {}
+    explicit Reader(const std::string& path) : path(path) {}
 
     [[noreturn]] void fail(int line, const std::string& key, const std::string& message) const
     {

@@ -6,8 +6,8 @@
 
 namespace modhost {
 
-PlaybackQueue::PlaybackQueue(size_t capacityFrames, size_t channels_)
-    : ring(capacityFrames, channels_), channels(channels_)
+PlaybackQueue::PlaybackQueue(size_t capacityFrames, size_t channels)
+    : ring(capacityFrames, channels), channels(channels)
 {
 }
 

@@ -36,7 +36,7 @@ struct NodeState {
 
 class Scheduler {
 public:
-    explicit Scheduler(BoundPatch& patch_) : patch(patch_), nodes(patch_.modules.size()) { layOut(); }
+    explicit Scheduler(BoundPatch& patch) : patch(patch), nodes(patch.modules.size()) { layOut(); }
 
     RenderResult run(const BlockSink& sink, const ProgressReport& progress)
     {
