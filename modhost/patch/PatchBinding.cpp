@@ -243,8 +243,9 @@ PinFeed defaultFeed(const PinInfo& pin)
     return feed;
 }
 
-}  // namespace
-
+// Loads a library by short name along `modules`, or by path: one of the patch's (UTF-8) taken from
+// `patchFolder`, or with an empty `patchFolder` one of the command line's, as given. Only a
+// regular file is loaded. Throws a patch error naming `file`, `line` and `key`.
 std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const ModuleSearchPath& modules,
                                                  const std::string& file, int line, const std::string& key,
                                                  const std::string& patchFolder)
@@ -276,6 +277,8 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
     return library;
 }
 
+// The feeds for one module's inputs from its settings. `file` and `folder` are the patch's, for
+// messages and relative names.
 std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
                                 const std::string& file, const std::string& folder, const OutputLookup& findOutput)
 {
@@ -302,6 +305,8 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
     }
     return feeds;
 }
+
+}  // namespace
 
 BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const PatchTerms& terms)
 {
