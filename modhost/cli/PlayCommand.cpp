@@ -4,11 +4,11 @@
 #include "modhost/cli/PatchWarnings.h"
 #include "modhost/cli/RenderReport.h"
 #include "modhost/lib/ModuleSearchPath.h"
+#include "modhost/output/GainStage.h"
+#include "modhost/output/ProgressBar.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/patch/PatchFile.h"
 #include "modhost/play/PlaybackQueue.h"
-#include "modhost/render/LevelMeter.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/PatchFile.h"
-#include "modhost/render/ProgressBar.h"
 #include "modhost/render/Renderer.h"
 #include "platform/AudioOutput.h"
 #include "platform/StandardStreams.h"
@@ -72,22 +72,14 @@ int runPlay(const PlayOptions& options)
 
     // 3. Render on a thread of its own, at the fixed gain if the patch gives one. The audio thread
     // only copies out of the queue: the modules and every allocation stay on this one.
-    LevelMeter        meter(channels, patch.format);
-    const double      factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
+    GainStage         gain(channels, patch.format, patch.gainDb);
     std::atomic<bool> stop{false};
     std::thread       renderer([&] {
         // Thrown by the sink to end the render once the playback stops.
         struct Stopped {};
-        std::vector<float> scaled;
         try {
             render(patch, [&](const float* samples, int32_t frames) {
-                if (patch.gainDb) {
-                    scaled.assign(samples, samples + static_cast<size_t>(frames) * channels);
-                    applyGain(scaled.data(), scaled.size(), factor);
-                    samples = scaled.data();
-                }
-                meter.add(samples, frames);
-                if (!queue.push(samples, frames, stop))
+                if (!queue.push(gain.apply(samples, frames), frames, stop))
                     throw Stopped{};
             });
         } catch (const Stopped&) {
@@ -124,12 +116,12 @@ int runPlay(const PlayOptions& options)
     // 5. What played, and what went wrong on the way.
     const int64_t played = queue.playedFrames();
     if (!options.quiet) {
-        warnClipping(options.patch, patch, meter);
+        warnClipping(options.patch, patch, gain.meter());
         if (queue.underruns() > 0)
             warn(options.patch + ": the render fell behind the audio output " + std::to_string(queue.underruns()) +
                  " time" + (queue.underruns() == 1 ? "" : "s") + "; those moments played silence");
     }
-    printSummary(options.patch, patch, played, meter, patch.gainDb ? "gain " + gainText(*patch.gainDb) : "",
+    printSummary(options.patch, patch, played, gain.meter(), patch.gainDb ? "gain " + gainText(*patch.gainDb) : "",
                  interrupted ? "stopped by Ctrl-C" : "played on \"" + output.deviceName() + "\"");
     return interrupted ? exitInterrupted : exitOk;
 }
