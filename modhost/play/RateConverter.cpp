@@ -11,8 +11,8 @@ namespace modhost {
 RateConverter::RateConverter(double fromRate, double toRate, size_t channels_)
     : ratio(toRate / fromRate), channelCount(channels_)
 {
-    // High quality (a 20-bit pass band to 91% of the lower rate's half), on the calling thread alone, so
-    // that the same input gives the same output wherever the conversion runs.
+    // High quality (20-bit precision, linear phase), on the calling thread alone, so that the same
+    // input gives the same output wherever the conversion runs.
     const soxr_io_spec_t      io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);

@@ -1,7 +1,7 @@
 // Converts interleaved float frames from the patch's sample rate to the audio output's, for an
 // output that runs at a rate of its own. A stage after the render: what the render computes stays
-// the offline render's, sample for sample. The same conversion, block by block, gives the same
-// frames wherever it runs.
+// the offline render's, sample for sample. Given the same blocks, it gives the same frames
+// wherever it runs.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,6 @@ public:
     const std::vector<float>& convert(const float* interleaved, size_t frames);
     // No more input: the frames still held back, to the end of what was given.
     const std::vector<float>& finish();
-
-    size_t channels() const { return channelCount; }
 
 private:
     const std::vector<float>& run(const float* interleaved, size_t frames);
