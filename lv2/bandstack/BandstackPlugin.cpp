@@ -1,6 +1,6 @@
 #include "lv2/bandstack/BandstackPlugin.h"
 
-#include "lv2/bandstack/ControlMapping.h"
+#include "bandstack/ControlUnits.h"
 
 #include <lv2/core/lv2_util.h>
 
@@ -73,7 +73,7 @@ void BandstackPlugin::run(uint32_t sampleCount)
         const float value = *control;
         if (std::isnan(value) || (!controlsUnsent && std::memcmp(&value, &controlsSent[pin], sizeof value) == 0))
             continue;
-        equalizer->setControl(pin, controlToPin(pin, value));
+        equalizer->setControl(pin, bandstack::controlToPin(pin, value));
         controlsSent[pin] = value;
     }
     controlsUnsent = false;

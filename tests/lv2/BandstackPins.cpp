@@ -2,7 +2,7 @@
 // a modhost patch that give the equalizer the same pins:
 //   bandstack_pins [SYMBOL=VALUE]...
 // prints "PIN" = VOLTS for all fifteen controls, those not named at their port's default.
-#include "lv2/bandstack/ControlMapping.h"
+#include "bandstack/ControlUnits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     // Volts with every digit, so that modhost's volts / 10 gives back the pin value exactly.
     for (int32_t pin = 1; pin <= 15; ++pin) {
         const Control& c = controls[pin - 1];
-        std::printf("\"%s\" = %.17g\n", c.pin, static_cast<double>(lv2::controlToPin(pin, c.value)) * 10.0);
+        std::printf("\"%s\" = %.17g\n", c.pin, static_cast<double>(bandstack::controlToPin(pin, c.value)) * 10.0);
     }
     return 0;
 }
