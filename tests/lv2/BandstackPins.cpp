@@ -18,11 +18,11 @@ struct Control {
 };
 
 Control controls[] = {
-    {"low_cut", "Low Cut", 220.0f},      {"low_slope", "Low Slope", 0.3f}, {"low_gain", "Low Gain", 0.0f},
-    {"midlo_cut", "Mid-Lo Cut", 220.0f}, {"midlo_bw", "Mid-Lo BW", 0.5f},  {"midlo_gain", "Mid-Lo Gain", 0.0f},
-    {"mid_cut", "Mid Cut", 220.0f},      {"mid_bw", "Mid BW", 0.5f},       {"mid_gain", "Mid Gain", 0.0f},
-    {"midhi_cut", "Mid-Hi Cut", 220.0f}, {"midhi_bw", "Mid-Hi BW", 0.5f},  {"midhi_gain", "Mid-Hi Gain", 0.0f},
-    {"hi_cut", "Hi Cut", 220.0f},        {"hi_slope", "Hi Slope", 0.3f},   {"hi_gain", "Hi Gain", 0.0f},
+    {"low_cut", "Low Cut", 80.0f},        {"low_slope", "Low Slope", 0.3f}, {"low_gain", "Low Gain", 0.0f},
+    {"midlo_cut", "Mid-Lo Cut", 250.0f},  {"midlo_bw", "Mid-Lo BW", 0.5f},  {"midlo_gain", "Mid-Lo Gain", 0.0f},
+    {"mid_cut", "Mid Cut", 1000.0f},      {"mid_bw", "Mid BW", 0.5f},       {"mid_gain", "Mid Gain", 0.0f},
+    {"midhi_cut", "Mid-Hi Cut", 4000.0f}, {"midhi_bw", "Mid-Hi BW", 0.5f},  {"midhi_gain", "Mid-Hi Gain", 0.0f},
+    {"hi_cut", "Hi Cut", 10000.0f},       {"hi_slope", "Hi Slope", 0.3f},   {"hi_gain", "Hi Gain", 0.0f},
 };
 
 }  // namespace
