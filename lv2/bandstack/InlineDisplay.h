@@ -4,7 +4,7 @@
 // 0 dB and at 100 Hz, 1 kHz and 10 kHz. The curve is grey while the equalizer is bypassed.
 #pragma once
 
-#include "lv2/bandstack/InlineDisplayAbi.h"
+#include "lv2/common/InlineDisplayAbi.h"
 
 #include <array>
 #include <cstdint>
