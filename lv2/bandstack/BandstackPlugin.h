@@ -45,16 +45,16 @@ private:
     void sendControls();
     void filter(int32_t channel, uint32_t start, int32_t count);
 
-    const double                                       rate;
-    LV2_Log_Logger                                     logger;
-    const LV2_Inline_Display*                          queueDraw;  // null without the host's feature
-    std::array<void*, portCount>                       ports{};
+    const double                                         rate;
+    LV2_Log_Logger                                       logger;
+    const LV2_Inline_Display*                            queueDraw;  // null without the host's feature
+    std::array<void*, portCount>                         ports{};
     std::array<std::unique_ptr<EqualizerHost>, channels> equalizers;  // while active
-    std::array<std::vector<float>, channels>           dry;          // a piece's input, while it fades
-    BypassFade                                         fade;
-    std::array<bool, bandCount>                        bandOn;
-    std::array<float, controlCount>                    pinsSent{};  // each control pin as the equalizers have it
-    bool                                               pinsUnsent = true;
+    std::array<std::vector<float>, channels>             dry;         // a piece's input, while it fades
+    BypassFade                                           fade;
+    std::array<bool, bandCount>                          bandOn;
+    std::array<float, controlCount>                      pinsSent{};  // each control pin as the equalizers have it
+    bool                                                 pinsUnsent = true;
     // What the display draws, written by run and read by render.
     std::array<std::atomic<float>, controlCount> shownPins;
     std::atomic<bool>                            shownBypassed{false};

@@ -12,10 +12,10 @@ namespace lv2 {
 enum BandstackPort : uint32_t {
     firstInput = EqualizerHost::input,
     firstOutput = EqualizerHost::output,
-    enabledPort = 17,    // lv2:enabled: 0 bypasses the equalizer
-    firstBandOn = 18,    // one switch a band, low shelf first: off sets its gain pin to 0 dB
-    secondInput = 23,    // stereo only
-    secondOutput = 24,   // stereo only
+    enabledPort = 17,   // lv2:enabled: 0 bypasses the equalizer
+    firstBandOn = 18,   // one switch a band, low shelf first: off sets its gain pin to 0 dB
+    secondInput = 23,   // stereo only
+    secondOutput = 24,  // stereo only
 };
 
 constexpr int32_t  bandCount = 5;

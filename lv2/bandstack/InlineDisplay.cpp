@@ -31,7 +31,8 @@ LV2_Inline_Display_Image_Surface* InlineDisplay::render(const std::array<float, 
     for (int32_t x = 0; x < w; ++x)
         at(x, rowOf(0.0)) = gridColour;
     for (double hz : {100.0, 1000.0, 10000.0}) {
-        const auto x = static_cast<int32_t>(std::lround(std::log(hz / lowestHz) / std::log(highestHz / lowestHz) * w - 0.5));
+        const auto x =
+            static_cast<int32_t>(std::lround(std::log(hz / lowestHz) / std::log(highestHz / lowestHz) * w - 0.5));
         for (int32_t y = 0; y < h && x >= 0 && x < w; ++y)
             at(x, y) = gridColour;
     }

@@ -14,9 +14,9 @@ namespace lv2 {
 
 class InlineDisplay {
 public:
-    static constexpr double lowestHz = 20.0;
-    static constexpr double highestHz = 20000.0;
-    static constexpr double topDecibels = 24.0;  // the bottom is its negative
+    static constexpr double   lowestHz = 20.0;
+    static constexpr double   highestHz = 20000.0;
+    static constexpr double   topDecibels = 24.0;  // the bottom is its negative
     static constexpr uint32_t curveColour = 0xFFE8A33Du;
     static constexpr uint32_t bypassedColour = 0xFF8A8A8Au;
 

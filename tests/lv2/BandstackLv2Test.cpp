@@ -1,13 +1,17 @@
 // bandstack.lv2's two plug-ins in the lilv host, as a DAW runs them: the bypass switched both ways
 // while a tone plays, the band groups as hosts list them, the factory presets loaded through lilv,
-// and the inline display's picture drawn through its interface.
+// the inline display's picture drawn through its interface, and the curve it draws against the
+// plug-in's output.
 #include "LilvHost.h"
 
+#include "bandstack/ControlUnits.h"
 #include "lv2/bandstack/InlineDisplay.h"
+#include "lv2/bandstack/ResponseCurve.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -23,6 +27,11 @@ constexpr const char* stereoUri = "urn:tapedeck-bandstack:bandstack-stereo";
 constexpr double      rate = 48000.0;
 constexpr uint32_t    block = 256;
 constexpr double      fadeSamples = 0.010 * rate;
+
+// The fifteen controls, in the order of the equalizer's pins 1 to 15.
+constexpr const char* controlSymbols[] = {"low_cut",    "low_slope",  "low_gain", "midlo_cut", "midlo_bw",
+                                          "midlo_gain", "mid_cut",    "mid_bw",   "mid_gain",  "midhi_cut",
+                                          "midhi_bw",   "midhi_gain", "hi_cut",   "hi_slope",  "hi_gain"};
 
 HostOptions optionsFor(const char* uri)
 {
@@ -83,9 +92,9 @@ TEST(BandstackLv2, BypassFadesBothWaysWithoutAStep)
             widest = std::max(widest, std::abs(double(wet[n]) - input[n]));
         ASSERT_GT(widest, 0.2) << "the tone must be lifted for a step to show";
         for (size_t n = 1; n < out.size(); ++n) {
-            const double allowed = std::max(std::abs(double(wet[n]) - wet[n - 1]),
-                                            std::abs(double(input[n]) - input[n - 1])) +
-                                   widest / fadeSamples + 1e-6;
+            const double allowed =
+                std::max(std::abs(double(wet[n]) - wet[n - 1]), std::abs(double(input[n]) - input[n - 1])) +
+                widest / fadeSamples + 1e-6;
             ASSERT_LE(std::abs(double(out[n]) - out[n - 1]), allowed) << "sample " << n;
         }
         const auto fadeEnd = [](uint32_t b) { return b * block + static_cast<size_t>(fadeSamples); };
@@ -147,7 +156,7 @@ TEST(BandstackLv2, PresetsLoadThroughLilvAndSetTheControls)
 double curveDecibelsAt(const LV2_Inline_Display_Image_Surface& surface, double hz, bool highest, uint32_t colour)
 {
     using lv2::InlineDisplay;
-    const int column = static_cast<int>(std::log(hz / InlineDisplay::lowestHz) /
+    const int        column = static_cast<int>(std::log(hz / InlineDisplay::lowestHz) /
                                         std::log(InlineDisplay::highestHz / InlineDisplay::lowestHz) * surface.width);
     std::vector<int> rows;
     for (int y = 0; y < surface.height; ++y) {
@@ -168,7 +177,7 @@ TEST(BandstackLv2, InlineDisplayDrawsTheResponseCurve)
 {
     for (const char* uri : {monoUri, stereoUri}) {
         SCOPED_TRACE(uri);
-        LilvHost host(optionsFor(uri));
+        LilvHost          host(optionsFor(uri));
         const auto* const display =
             static_cast<const LV2_Inline_Display_Interface*>(host.extensionData(LV2_INLINEDISPLAY__interface));
         ASSERT_NE(display, nullptr);
@@ -186,7 +195,7 @@ TEST(BandstackLv2, InlineDisplayDrawsTheResponseCurve)
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->width, 400);
         EXPECT_EQ(surface->height, 200);
-        const double perRow = 2.0 * lv2::InlineDisplay::topDecibels / surface->height;
+        const double   perRow = 2.0 * lv2::InlineDisplay::topDecibels / surface->height;
         const uint32_t colour = lv2::InlineDisplay::curveColour;
         EXPECT_NEAR(curveDecibelsAt(*surface, 5000.0, true, colour), 12.0, 1.5 * perRow);
         EXPECT_NEAR(curveDecibelsAt(*surface, 300.0, false, colour), -9.0, 1.5 * perRow);
@@ -205,6 +214,47 @@ TEST(BandstackLv2, InlineDisplayDrawsTheResponseCurve)
         EXPECT_NEAR(curveDecibelsAt(*surface, 5000.0, true, grey), 0.0,
                     2.0 * lv2::InlineDisplay::topDecibels / surface->height * 1.5);
         EXPECT_TRUE(std::isnan(curveDecibelsAt(*surface, 5000.0, true, colour)));
+    }
+}
+
+// The curve the display draws is the equalizer's own response: a steady tone through the plug-in
+// comes out at the level the curve gives for its frequency, for shelves and peaks cut and lifted.
+TEST(BandstackLv2, ResponseCurveIsTheEqualizersResponse)
+{
+    const std::vector<std::map<std::string, float>> settings = {
+        {{"mid_cut", 1000.0f}, {"mid_bw", 0.2f}, {"mid_gain", 9.0f}},
+        {{"low_cut", 200.0f}, {"low_slope", 0.8f}, {"low_gain", -12.0f}, {"hi_cut", 5000.0f}, {"hi_gain", 6.0f}},
+        {{"midlo_cut", 300.0f},
+         {"midlo_gain", -18.0f},
+         {"midhi_cut", 3000.0f},
+         {"midhi_bw", 0.05f},
+         {"midhi_gain", 15.0f}},
+    };
+    // Frequencies with a whole number of periods in the measured half second.
+    for (const auto& setting : settings) {
+        for (double hz : {100.0, 300.0, 1000.0, 3000.0, 8000.0}) {
+            LilvHost host(optionsFor(monoUri));
+            for (const auto& [symbol, value] : setting)
+                host.setControl(symbol, value);
+            std::array<float, 15> pins;
+            for (int32_t pin = 1; pin <= 15; ++pin)
+                pins[static_cast<size_t>(pin - 1)] =
+                    bandstack::controlToPin(pin, host.control(controlSymbols[pin - 1]));
+            host.activate();
+            const uint32_t     blocks = static_cast<uint32_t>(rate) / block;
+            std::vector<float> input(blocks * block);
+            for (size_t n = 0; n < input.size(); ++n)
+                input[n] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * hz * static_cast<double>(n) / rate));
+            play(host, input, 0, blocks);
+            double in = 0.0, out = 0.0;
+            for (size_t n = input.size() - static_cast<size_t>(rate / 2); n < input.size(); ++n) {
+                in += double(input[n]) * input[n];
+                out += double(host.left()[n]) * host.left()[n];
+            }
+            const double measured = 10.0 * std::log10(out / in);
+            EXPECT_NEAR(measured, lv2::ResponseCurve(pins, static_cast<float>(rate)).decibelsAt(hz), 0.02)
+                << hz << " Hz, setting " << setting.begin()->first;
+        }
     }
 }
 

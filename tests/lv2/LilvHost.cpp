@@ -337,11 +337,12 @@ void LilvHost::restoreState(const std::string& text, bool throughWorker)
 
 std::vector<Preset> LilvHost::presets()
 {
-    LilvNode* const presetClass = lilv_new_uri(world.get(), LV2_PRESETS__Preset);
-    LilvNode* const label = lilv_new_uri(world.get(), LILV_NS_RDFS "label");
-    LilvNodes* const related = lilv_plugin_get_related(plugin, presetClass);
+    LilvNode* const     presetClass = lilv_new_uri(world.get(), LV2_PRESETS__Preset);
+    LilvNode* const     label = lilv_new_uri(world.get(), LILV_NS_RDFS "label");
+    LilvNodes* const    related = lilv_plugin_get_related(plugin, presetClass);
     std::vector<Preset> found;
-    LILV_FOREACH (nodes, i, related) {
+    LILV_FOREACH(nodes, i, related)
+    {
         const LilvNode* const preset = lilv_nodes_get(related, i);
         lilv_world_load_resource(world.get(), preset);
         LilvNode* const name = lilv_world_get(world.get(), preset, label, nullptr);
@@ -368,11 +369,11 @@ void LilvHost::loadPreset(const std::string& uri)
 
 std::string LilvHost::groupName(const std::string& symbol) const
 {
-    LilvNode* const groupKey = lilv_new_uri(world.get(), LV2_PORT_GROUPS__group);
-    LilvNode* const nameKey = lilv_new_uri(world.get(), LV2_CORE__name);
+    LilvNode* const       groupKey = lilv_new_uri(world.get(), LV2_PORT_GROUPS__group);
+    LilvNode* const       nameKey = lilv_new_uri(world.get(), LV2_CORE__name);
     const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, portIndex.at(symbol));
-    LilvNodes* const groups = lilv_port_get_value(plugin, port, groupKey);
-    std::string name;
+    LilvNodes* const      groups = lilv_port_get_value(plugin, port, groupKey);
+    std::string           name;
     if (groups && lilv_nodes_size(groups) > 0) {
         LilvNode* const value = lilv_world_get(world.get(), lilv_nodes_get_first(groups), nameKey, nullptr);
         name = value ? lilv_node_as_string(value) : "";

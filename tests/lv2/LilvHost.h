@@ -23,9 +23,9 @@
 namespace lv2test {
 
 struct HostOptions {
-    double   sampleRate = 48000.0;
-    uint32_t blockSize = 256;
-    bool     withWorker = true;
+    double      sampleRate = 48000.0;
+    uint32_t    blockSize = 256;
+    bool        withWorker = true;
     const char* uri = "urn:tapedeck-bandstack:tapedeck";
 };
 
