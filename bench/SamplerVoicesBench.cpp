@@ -112,7 +112,7 @@ public:
             lv2_atom_forge_key(&forge, map.map(this, LV2_PATCH__property));
             lv2_atom_forge_urid(&forge, map.map(this, lv2::fileParameterUri));
             lv2_atom_forge_key(&forge, map.map(this, LV2_PATCH__value));
-            lv2_atom_forge_path(&forge, filePath().c_str(), static_cast<uint32_t>(filePath().size() + 1));
+            lv2_atom_forge_path(&forge, filePath().c_str(), static_cast<uint32_t>(filePath().size()));
             lv2_atom_forge_pop(&forge, &object);
         }
         for (int32_t v = 0; notesOn && v < voices; ++v) {

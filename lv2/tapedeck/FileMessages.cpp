@@ -2,6 +2,8 @@
 
 #include <lv2/atom/util.h>
 
+#include <cstring>
+
 namespace lv2 {
 
 namespace {
@@ -39,7 +41,7 @@ const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message
     const char* const path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
     if (path[value->size - 1] != '\0')
         return nullptr;
-    *size = value->size;
+    *size = static_cast<uint32_t>(strnlen(path, value->size)) + 1;  // up to the first zero: a name holds none
     return path;
 }
 

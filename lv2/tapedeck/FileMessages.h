@@ -10,7 +10,7 @@
 
 namespace lv2 {
 
-// The path a patch:Set of the file parameter carries, with its terminating zero counted in `size`;
+// The path a patch:Set of the file parameter carries, up to its first zero, which `size` counts;
 // null for any other message, or for a path that is not terminated.
 const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message, uint32_t* size);
 

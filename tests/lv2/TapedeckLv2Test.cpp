@@ -376,6 +376,26 @@ TEST(TapedeckLv2, PatchGetIsAnsweredWithTheFile)
     EXPECT_EQ(host.announcedFiles()[2], file);
 }
 
+// A path sent with more zeros after it than the one that ends it names the same file, also in a
+// host without a worker, where the plug-in takes the name from the message itself.
+TEST(TapedeckLv2, APathPaddedWithZerosNamesItsFile)
+{
+    const std::string file = toneFile();
+    HostOptions       options;
+    options.withWorker = false;
+    LilvHost host(options);
+    host.activate();
+    host.setFile(0, file + std::string(3, '\0'));
+    host.run(256);
+    host.note(0, true, 60);
+    for (int b = 0; b < 4; ++b)
+        host.run(256);
+    EXPECT_TRUE(host.errors().empty());
+    ASSERT_FALSE(host.announcedFiles().empty());
+    EXPECT_EQ(host.announcedFiles().back(), file);
+    EXPECT_TRUE(hasSound(host.left()));
+}
+
 // A file the player cannot play: silence while notes play, zeros on the control outputs, and
 // the reason in the log. Also when it replaces a file that was playing.
 TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
