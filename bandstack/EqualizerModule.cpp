@@ -188,6 +188,17 @@ void EqualizerModule::updateBands(int32_t bufferOffset)
     }
 }
 
+BiquadSection EqualizerModule::designedBand(int32_t k, float frequencyPin, float shapePin, float gainPin,
+                                            float sampleRate) noexcept
+{
+    BiquadSection section{};
+    setPassThrough(section);
+    if (sampleRate > 0.0f && sampleRate <= std::numeric_limits<float>::max())
+        bands[k].design(section, pinToFrequency(frequencyPin, sampleRate), pinToGain(gainPin),
+                        bands[k].shapeMapping(shapePin), sampleRate);
+    return section;
+}
+
 // Without a usable rate (none yet, or 0, negative or not a number at open) every frequency would be
 // a non-number: the bands stay as they are, passing the input through, until an open with a rate.
 void EqualizerModule::designBand(int32_t k)

@@ -46,6 +46,13 @@ public:
     // The process routine: `sampleCount` samples from `bufferOffset` of every pin buffer.
     virtual void processAudio(int32_t bufferOffset, int32_t sampleCount) noexcept;
 
+    // The coefficients band `band` (0 to 4, low shelf first) has once its frequency, shape and gain
+    // pins read these values at `sampleRate`, as processAudio designs it: for a host that draws the
+    // response. A pin that has read 0.0 ever since open keeps the band's start-up setting instead,
+    // which this does not know of.
+    static BiquadSection designedBand(int32_t band, float frequencyPin, float shapePin, float gainPin,
+                                      float sampleRate) noexcept;
+
 private:
     // What a band's last design used (Hz, slope or octaves, dB).
     struct BandSettings {

@@ -143,7 +143,8 @@ checks=$((checks + 1))
 lin=$name-linux-x86_64
 elf_files=(bin/modhost bin/tapedeck.so bin/bandstack.so lib/lv2/tapedeck.lv2/tapedeck.so lib/lv2/bandstack.lv2/bandstack.so)
 tar_built=("${elf_files[@]}" lib/lv2/{tapedeck,bandstack}.lv2/manifest.ttl lib/lv2/tapedeck.lv2/tapedeck.ttl
-           lib/lv2/bandstack.lv2/bandstack.ttl share/man/man1/modhost.1 SHA256SUMS docs/tapedeck.html docs/bandstack.html)
+           lib/lv2/bandstack.lv2/bandstack.ttl lib/lv2/bandstack-presets.lv2/{manifest.ttl,bandstack.ttl,bandstack-stereo.ttl}
+           share/man/man1/modhost.1 SHA256SUMS docs/tapedeck.html docs/bandstack.html)
 expected=$( (printf "$lin/%s\n" "${tar_built[@]}" QUICKSTART.md; release_files "$lin") | LC_ALL=C sort)
 listed=$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort)
 expect_files "$(basename "$tarball")" "$listed" "$expected"

@@ -85,9 +85,9 @@ lin=$stage/$name-linux-x86_64
 mkdir -p "$lin/bin" "$lin/share/man/man1"
 cp "$linux/bin/tapedeck.so" "$linux/bin/bandstack.so" "$linux/bin/modhost" "$lin/bin/"
 cp "$linux/share/man/man1/modhost.1" "$lin/share/man/man1/"
-# The LV2 bundles as they install under a prefix: lib/lv2/NAME.lv2.
+# The LV2 bundles (the presets' too) as they install under a prefix: lib/lv2/NAME.lv2.
 mkdir -p "$lin/lib/lv2"
-cp -r "$linux/lib/lv2/tapedeck.lv2" "$linux/lib/lv2/bandstack.lv2" "$lin/lib/lv2/"
+cp -r "$linux/lib/lv2/tapedeck.lv2" "$linux/lib/lv2/bandstack.lv2" "$linux/lib/lv2/bandstack-presets.lv2" "$lin/lib/lv2/"
 source_files "$lin"
 html_guides "$lin"
 cp docs/quickstart-linux.md "$lin/QUICKSTART.md"

@@ -44,7 +44,7 @@ mkdir -p "$(dirname "$manifest")"
 } >"$manifest"
 
 echo "installed modhost in $prefix/bin, the modules in $prefix/lib/tapedeck-bandstack"
-echo "the LV2 plug-ins in $lv2"
+echo "the LV2 plug-ins and their presets in $lv2"
 echo "examples in $prefix/share/tapedeck-bandstack/examples, guides (Markdown and HTML) in $prefix/share/doc/tapedeck-bandstack"
 echo "the man page in $prefix/share/man/man1, bash completion in $prefix/share/bash-completion/completions"
 echo "start with $prefix/share/doc/tapedeck-bandstack/QUICKSTART.md; make uninstall (with the same PREFIX) removes it all"

@@ -1,7 +1,7 @@
-// bandstack.lv2's controls turned into pin values, checked against the equalizer's own mapping
-// from pin values to Hz, slope, bandwidth and dB: a control's value comes back through the module
-// up to the few units of float rounding the module's limit adds, ends of the range included.
-#include "lv2/bandstack/ControlMapping.h"
+// The equalizer's controls in their units turned into pin values, checked against the module's own
+// mapping from pin values to Hz, slope, bandwidth and dB: a control's value comes back through the
+// module up to the few units of float rounding the module's limit adds, ends of the range included.
+#include "bandstack/ControlUnits.h"
 #include "bandstack/ParameterMapping.h"
 
 #include <gtest/gtest.h>
@@ -11,47 +11,47 @@
 
 namespace {
 
-using namespace lv2;
+using namespace bandstack;
 
 constexpr float rate = 48000.0f;
 
-TEST(ControlMapping, FrequencyComesBackInHz)
+TEST(ControlUnits, FrequencyComesBackInHz)
 {
     for (float hz : {20.0f, 27.5f, 100.0f, 220.0f, 440.0f, 1000.0f, 3520.0f, 12345.0f, 20000.0f})
-        EXPECT_NEAR(bandstack::pinToFrequency(frequencyToPin(hz), rate), hz, hz * 1e-6f) << hz;
+        EXPECT_NEAR(pinToFrequency(frequencyToPin(hz), rate), hz, hz * 1e-6f) << hz;
     // The octaves of the pins: 220 Hz is the module's default of 4 V, 440 Hz is 5 V.
     EXPECT_EQ(frequencyToPin(220.0f), 0.4f);
     EXPECT_EQ(frequencyToPin(440.0f), 0.5f);
 }
 
-TEST(ControlMapping, GainComesBackInDb)
+TEST(ControlUnits, GainComesBackInDb)
 {
     for (float db : {-24.0f, -12.5f, -3.0f, -0.25f, 0.0f, 0.25f, 3.0f, 6.0f, 24.0f})
-        EXPECT_NEAR(bandstack::pinToGain(gainToPin(db)), db, 1e-5f) << db;
+        EXPECT_NEAR(pinToGain(gainToPin(db)), db, 1e-5f) << db;
     EXPECT_EQ(gainToPin(0.0f), 0.0f);
-    EXPECT_EQ(bandstack::pinToGain(gainToPin(24.0f)), 24.0f);
-    EXPECT_EQ(bandstack::pinToGain(gainToPin(-24.0f)), -24.0f);
+    EXPECT_EQ(pinToGain(gainToPin(24.0f)), 24.0f);
+    EXPECT_EQ(pinToGain(gainToPin(-24.0f)), -24.0f);
 }
 
-TEST(ControlMapping, SlopeComesBackAsItself)
+TEST(ControlUnits, SlopeComesBackAsItself)
 {
     for (float slope : {0.0001f, 0.05f, 0.3f, 0.8f, 0.999f})
-        EXPECT_NEAR(bandstack::pinToSlope(slopeToPin(slope)), slope, 2e-7f) << slope;
+        EXPECT_NEAR(pinToSlope(slopeToPin(slope)), slope, 2e-7f) << slope;
 }
 
 // The module's bandwidth is twice the peak's width in octaves at half its gain in dB, and the
 // design takes it up to 1, half an octave.
-TEST(ControlMapping, WidthComesBackInOctaves)
+TEST(ControlUnits, WidthComesBackInOctaves)
 {
     for (float octaves : {0.0002f, 0.01f, 0.1f, 0.25f, 0.4f, 0.49f})
-        EXPECT_NEAR(bandstack::pinToBandwidth(widthToPin(octaves)) / 2.0f, octaves, octaves * 2e-6f + 1e-7f) << octaves;
+        EXPECT_NEAR(pinToBandwidth(widthToPin(octaves)) / 2.0f, octaves, octaves * 2e-6f + 1e-7f) << octaves;
     // The widest is the module's default, which its design holds at exactly 1.
     EXPECT_EQ(widthToPin(0.5f), 0.3f);
-    EXPECT_GE(bandstack::pinToBandwidth(widthToPin(0.5f)), 1.0f);
+    EXPECT_GE(pinToBandwidth(widthToPin(0.5f)), 1.0f);
 }
 
 // Out of range, infinite: held to the port's range, never a pin of 0.0 but for 0 dB.
-TEST(ControlMapping, ValuesBeyondTheRangeAreHeldToIt)
+TEST(ControlUnits, ValuesBeyondTheRangeAreHeldToIt)
 {
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(frequencyToPin(0.0f), frequencyToPin(20.0f));
@@ -71,7 +71,7 @@ TEST(ControlMapping, ValuesBeyondTheRangeAreHeldToIt)
     }
 }
 
-TEST(ControlMapping, EachPinTakesItsBandsUnit)
+TEST(ControlUnits, EachPinTakesItsBandsUnit)
 {
     EXPECT_EQ(controlToPin(1, 1000.0f), frequencyToPin(1000.0f));   // Low Cut
     EXPECT_EQ(controlToPin(2, 0.5f), slopeToPin(0.5f));             // Low Slope

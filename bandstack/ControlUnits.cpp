@@ -1,9 +1,9 @@
-#include "lv2/bandstack/ControlMapping.h"
+#include "bandstack/ControlUnits.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace lv2 {
+namespace bandstack {
 
 namespace {
 
@@ -53,4 +53,4 @@ float controlToPin(int32_t pin, float value)
     }
 }
 
-}  // namespace lv2
+}  // namespace bandstack

@@ -1,14 +1,14 @@
-// From bandstack.lv2's controls to the equalizer's pin values (1.0 is 10 V), the exact inverse of
-// the module's own mapping: 1 V per octave with 5 V at 440 Hz, 1 V per dB, a shelf's slope as the
-// pin's value itself, and a peak's width in octaves (measured at half its gain in dB) at 5 V an
-// octave. Each control is first held to its port's range, as bandstack.ttl declares it, which also
-// keeps every pin but one from 0.0, where the equalizer would keep a band's start-up setting until
-// the pin moves: only 0 dB is 0.0, and every band starts at 0 dB.
+// From the equalizer's controls in their units to its pin values (1.0 is 10 V), the exact inverse
+// of the module's own mapping (ParameterMapping.h): 1 V per octave with 5 V at 440 Hz, 1 V per dB,
+// a shelf's slope as the pin's value itself, and a peak's width in octaves (measured at half its
+// gain in dB) at 5 V an octave. Each control is first held to its range, as the LV2 edition
+// declares it, which also keeps every pin but one from 0.0, where the equalizer would keep a
+// band's start-up setting until the pin moves: only 0 dB is 0.0, and every band starts at 0 dB.
 #pragma once
 
 #include <cstdint>
 
-namespace lv2 {
+namespace bandstack {
 
 struct ControlRange {
     float minimum;
@@ -29,4 +29,4 @@ float gainToPin(float gainDb);
 // shelf first, the high shelf last) for the control's `value`.
 float controlToPin(int32_t pin, float value);
 
-}  // namespace lv2
+}  // namespace bandstack
