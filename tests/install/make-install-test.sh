@@ -104,7 +104,7 @@ expect 1 'nothing of tapedeck-bandstack is installed' user bash "$scripts/uninst
 # A prefix outside the home folder, made by the install: uninstall takes it away whole.
 system=$cases_work/system
 expect 0 - user bash "$scripts/install.sh" "$build" "$system"
-expect_stdout "^the LV2 plug-ins in $system/lib/lv2$"
+expect_stdout "^the LV2 plug-ins and their presets in $system/lib/lv2$"
 expect 0 - test -f "$system/share/man/man1/modhost.1" -a -f "$system/share/bash-completion/completions/modhost"
 expect 0 - user bash "$scripts/uninstall.sh" "$system"
 expect 0 - test ! -e "$system"
