@@ -86,8 +86,8 @@ expect 0 - test -s "$cases_work/typed/demo.wav" -a -s "$cases_work/typed/eq.svg"
 links_land() {  # links_land PAGE...: every in-page link of the pages lands
   "$python" -c "
 import importlib.util, sys
-spec = importlib.util.spec_from_file_location('check', '$tests/docs/check-html.py')
-check = importlib.util.module_from_spec(spec); spec.loader.exec_module(check)
+found = importlib.util.spec_from_file_location('check', '$tests/docs/check-html.py')
+check = importlib.util.module_from_spec(found); found.loader.exec_module(check)
 problems = [p for page in sys.argv[1:] for p in check.link_problems(page, open(page).read())]
 sys.exit('\n'.join(problems) if problems else 0)" "$@"
 }
