@@ -81,7 +81,12 @@ TABLE
 # The installed quick-start, as written.
 "$python" "$tests/quickstart-commands.py" "$docs/QUICKSTART.md" >"$cases_work/quickstart.sh"
 mkdir -p "$cases_work/typed"
-expect 0 '' bash -c "cd '$cases_work/typed' && env -i PATH=/usr/bin:/bin HOME='$home' bash -e '$cases_work/quickstart.sh' >/dev/null"
+# A fresh account's environment; a sanitizer build keeps the options its test gives it.
+as_typed() {
+  (cd "$cases_work/typed" && env -i ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} PATH=/usr/bin:/bin HOME="$home" \
+     bash -e "$cases_work/quickstart.sh")
+}
+expect 0 '^demo\.wav: 12\.00 s, 2 channels' as_typed
 expect 0 - test -s "$cases_work/typed/demo.wav" -a -s "$cases_work/typed/eq.svg"
 links_land() {  # links_land PAGE...: every in-page link of the pages lands
   "$python" -c "
