@@ -94,17 +94,11 @@ void stopIfInterrupted()
 // time: no output may hold one.
 std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 {
-    const size_t         channelIndex = meter.firstNonFiniteChannel();
-    const OutputChannel& channel = patch.channels[channelIndex];
-    const BoundModule&   source = patch.modules[static_cast<size_t>(channel.module)];
-    char                 text[400];
-    std::snprintf(text, sizeof text,
-                  "channel %d (%s.%s) holds a sample that is not a finite number (NaN or infinite) at %.6f s; "
-                  "nothing written",
-                  static_cast<int>(channelIndex + 1), source.name.c_str(),
-                  source.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
-                  static_cast<double>(meter.firstNonFiniteFrame()) / patch.sampleRate);
-    return text;
+    const size_t channelIndex = meter.firstNonFiniteChannel();
+    char         at[64];
+    std::snprintf(at, sizeof at, "%.6f s", static_cast<double>(meter.firstNonFiniteFrame()) / patch.sampleRate);
+    return "channel " + std::to_string(channelIndex + 1) + " (" + patch.channels[channelIndex].label +
+           ") holds a sample that is not a finite number (NaN or infinite) at " + at + "; nothing written";
 }
 
 // A render's way out: a file under a temporary name beside it, or standard output as the samples
@@ -210,7 +204,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     // its inputs.
     BoundPatch patch;
     try {
-        patch = bindPatch(loadPatchFile(patchPath), modules);
+        patch = bindPatch(loadPatchFile(patchPath, options.overrides), modules);
     } catch (const Error& e) {
         return fatal(e);
     }
@@ -270,6 +264,16 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     return exitOk;
 }
 
+void addOverrideOption(CLI::App& command, std::vector<std::string>& overrides)
+{
+    command
+        .add_option("--set", overrides,
+                    "Set a key over the patch's own, as in the patch: seconds=30, deck.Pitch=6, "
+                    "\"eq.Low Cut=100 Hz\", output.gain_db=-3; the value is read as TOML, else taken as a text")
+        ->option_text("KEY=VALUE")
+        ->allow_extra_args(false);
+}
+
 void addRenderCommand(CLI::App& cli, App& app)
 {
     auto      options = std::make_shared<RenderCommandOptions>();
@@ -283,6 +287,7 @@ void addRenderCommand(CLI::App& cli, App& app)
     render->add_flag("-q,--quiet", options->run.quiet,
                      "No warnings (clipping, equalizer controls at 0 V, files above the patch's rate); faults and "
                      "the summary line still go to standard error");
+    addOverrideOption(*render, options->run.overrides);
     addModulePathOption(*render, options->modulePath);
     render->callback([options, &app] {
         app.status = runRender(options->patch, options->run, ModuleSearchPath::standard(options->modulePath));
