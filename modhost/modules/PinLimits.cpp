@@ -26,8 +26,8 @@ std::string equalizer(const std::string& pinName, double volts, double sampleRat
         // Below 20 Hz a band is held at 20 Hz, as good as inaudible, and a cut pin near 0 V is the
         // usual way round the equalizer's start-up value: only the top of the range is told.
         if (pinName == band.cutPin && cutFrequency(volts) > heldCutFrequency(volts, sampleRate))
-            return "the equalizer holds the band at " + numberText(heldCutFrequency(volts, sampleRate)) +
-                   " Hz, " + numberText(bandstack::highestFrequencyRatio) + " of the sample rate";
+            return "the equalizer holds the band at " + numberText(heldCutFrequency(volts, sampleRate)) + " Hz, " +
+                   numberText(bandstack::highestFrequencyRatio) + " of the sample rate";
         if (pinName == band.shapePin && volts < 0.0)
             return "the equalizer holds it at " + numberText(equalizerShapeLowestVolts) + " V, the band's " +
                    (band.shapePin[std::string(band.shapePin).size() - 1] == 'W' ? "narrowest" : "gentlest");

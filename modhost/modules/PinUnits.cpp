@@ -35,8 +35,8 @@ std::string signedText(double value)
 
 std::optional<UnitValue> readUnitValue(const std::string& text)
 {
-    const char* start = text.c_str();
-    char*       end = nullptr;
+    const char*  start = text.c_str();
+    char*        end = nullptr;
     const double number = std::strtod(start, &end);
     if (end == start || !std::isfinite(number) || std::isspace(static_cast<unsigned char>(*start)))
         return std::nullopt;

@@ -42,9 +42,10 @@ TEST(PatchValues, TwoDecksSummedAreTheSumOfTheirSeparateRenders)
 {
     const auto a = renderPatch("deck-a", header + deck("a", "5") + "[output]\nchannels = [\"a.Output L\"]\n");
     const auto b = renderPatch("deck-b", header + deck("b", "5.5") + "[output]\nchannels = [\"b.Output L\"]\n");
-    const auto both = renderPatch("decks-summed", header + deck("a", "5") + deck("b", "5.5") +
-                                                      "[output]\nchannels = [[\"a.Output L\", \"b.Output L\"], "
-                                                      "{ sum = [\"a.Output L\", \"b.Output L\"], gain_db = [-6, 0] }]\n");
+    const auto both =
+        renderPatch("decks-summed", header + deck("a", "5") + deck("b", "5.5") +
+                                        "[output]\nchannels = [[\"a.Output L\", \"b.Output L\"], "
+                                        "{ sum = [\"a.Output L\", \"b.Output L\"], gain_db = [-6, 0] }]\n");
     ASSERT_EQ(both.frames(), a.frames());
     const double half = std::pow(10.0, -6.0 / 20.0);
     size_t       differ = 0, loud = 0;
@@ -60,9 +61,11 @@ TEST(PatchValues, TwoDecksSummedAreTheSumOfTheirSeparateRenders)
 TEST(PatchValues, AnInputSumFeedsTheModuleWhatTheOutputSumWrites)
 {
     const std::string decks = header + deck("a", "5") + deck("b", "5.5");
-    const auto        summed = renderPatch(
-        "input-sum", decks + "[[module]]\nname = \"eq\"\nlibrary = \"bandstack\"\nInput = [\"a.Output L\", \"b.Output L\"]\n"
-                             "[output]\nchannels = [\"eq.Output\", [\"a.Output L\", \"b.Output L\"]]\n");
+    const auto        summed =
+        renderPatch("input-sum",
+                    decks +
+                        "[[module]]\nname = \"eq\"\nlibrary = \"bandstack\"\nInput = [\"a.Output L\", \"b.Output L\"]\n"
+                        "[output]\nchannels = [\"eq.Output\", [\"a.Output L\", \"b.Output L\"]]\n");
     size_t differ = 0;
     for (size_t i = 0; i < summed.frames(); ++i)
         differ += summed.at(i, 0) != summed.at(i, 1);  // the equalizer at 0 dB passes its input
@@ -85,27 +88,29 @@ TEST(PatchValues, ValuesWithUnitsDesignWhatTheirVoltsDesign)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pin);
-        const std::string gain = std::string(c.pin) == "Mid Gain" ? "" : "\"Mid Gain\" = 9\n\"Mid-Hi Gain\" = -9\n\"Low Gain\" = 6\n";
-        const auto units = renderPatch("units", header + deck("a", "5") + eqStart + gain + "\"" + c.pin + "\" = " +
-                                                    c.unitValue + "\n" + out);
-        const auto volts = renderPatch("volts", header + deck("a", "5") + eqStart + gain + "\"" + c.pin + "\" = " +
-                                                    exactVolts(c.pinValue) + "\n" + out);
+        const std::string gain =
+            std::string(c.pin) == "Mid Gain" ? "" : "\"Mid Gain\" = 9\n\"Mid-Hi Gain\" = -9\n\"Low Gain\" = 6\n";
+        const auto units = renderPatch("units", header + deck("a", "5") + eqStart + gain + "\"" + c.pin +
+                                                    "\" = " + c.unitValue + "\n" + out);
+        const auto volts = renderPatch("volts", header + deck("a", "5") + eqStart + gain + "\"" + c.pin +
+                                                    "\" = " + exactVolts(c.pinValue) + "\n" + out);
         expectSameBits(units, volts);
         // In automation points alike, beside plain volts.
         const auto unitPoints = renderPatch("unit-points", header + deck("a", "5") + eqStart + gain + "\"" + c.pin +
                                                                "\" = [[0, 3], [0.5, " + c.unitValue + "]]\n" + out);
-        const auto voltPoints = renderPatch("volt-points", header + deck("a", "5") + eqStart + gain + "\"" + c.pin +
-                                                               "\" = [[0, 3], [0.5, " + exactVolts(c.pinValue) + "]]\n" +
-                                                               out);
+        const auto voltPoints =
+            renderPatch("volt-points", header + deck("a", "5") + eqStart + gain + "\"" + c.pin +
+                                           "\" = [[0, 3], [0.5, " + exactVolts(c.pinValue) + "]]\n" + out);
         expectSameBits(unitPoints, voltPoints);
     }
     // Semitones count from the file's own speed at 5 V, twelve to the volt.
     const std::string deckOut = "[output]\nchannels = [\"a.Output L\"]\n";
     expectSameBits(renderPatch("st", header + deck("a", "\"-12 st\"") + deckOut),
                    renderPatch("st-volts", header + deck("a", "4") + deckOut));
-    expectSameBits(renderPatch("st7", header + deck("a", "\"+7 st\"") + deckOut),
-                   renderPatch("st7-volts", header + deck("a", exactVolts(static_cast<float>((5.0 + 7.0 / 12.0) / 10.0))) +
-                                                deckOut));
+    expectSameBits(
+        renderPatch("st7", header + deck("a", "\"+7 st\"") + deckOut),
+        renderPatch("st7-volts",
+                    header + deck("a", exactVolts(static_cast<float>((5.0 + 7.0 / 12.0) / 10.0))) + deckOut));
 }
 
 TEST(PatchValues, ARepeatingListIsItsPassesWrittenOut)
@@ -113,15 +118,20 @@ TEST(PatchValues, ARepeatingListIsItsPassesWrittenOut)
     const std::string out = "[output]\nchannels = [\"a.Output L\"]\n";
     const std::string header2 = "sample_rate = 44100\nblock_size = 100\nseconds = 2\n";
     expectSameBits(
-        renderPatch("repeating", header2 + deck("a", "{ ramp = \"step\", points = [[0, 5], [0.25, 6]], repeat_every = 0.5 }") + out),
-        renderPatch("written-out", header2 + deck("a", "{ ramp = \"step\", points = [[0, 5], [0.25, 6], [0.5, 5], [0.75, 6], "
-                                                       "[1, 5], [1.25, 6], [1.5, 5], [1.75, 6]] }") +
+        renderPatch("repeating",
+                    header2 + deck("a", "{ ramp = \"step\", points = [[0, 5], [0.25, 6]], repeat_every = 0.5 }") + out),
+        renderPatch("written-out", header2 +
+                                       deck("a",
+                                            "{ ramp = \"step\", points = [[0, 5], [0.25, 6], [0.5, 5], [0.75, 6], "
+                                            "[1, 5], [1.25, 6], [1.5, 5], [1.75, 6]] }") +
                                        out));
-    expectSameBits(renderPatch("counted", header2 + deck("a", "[[0, 5]]") +
-                                              "\"Gate Mode\" = \"Trigger\"\nRewind = { pulses = [0.1], repeat_every = 0.6, "
-                                              "repeat_count = 2 }\n" + out),
-                   renderPatch("counted-out", header2 + deck("a", "[[0, 5]]") +
-                                                  "\"Gate Mode\" = \"Trigger\"\nRewind = { pulses = [0.1, 0.7] }\n" + out));
+    expectSameBits(
+        renderPatch("counted", header2 + deck("a", "[[0, 5]]") +
+                                   "\"Gate Mode\" = \"Trigger\"\nRewind = { pulses = [0.1], repeat_every = 0.6, "
+                                   "repeat_count = 2 }\n" +
+                                   out),
+        renderPatch("counted-out", header2 + deck("a", "[[0, 5]]") +
+                                       "\"Gate Mode\" = \"Trigger\"\nRewind = { pulses = [0.1, 0.7] }\n" + out));
 }
 
 TEST(PatchValues, OverridesStandInForTheFilesOwnValues)
