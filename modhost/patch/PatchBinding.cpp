@@ -101,8 +101,7 @@ private:
 
     void warn(const std::string& message) const
     {
-        warnings.push_back(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + key + ": " +
-                           message);
+        warnings.push_back(patchPlace(file, line, key) + ": " + message);
     }
 
     // A pin value as the module will take it, told once per setting where it will not.

@@ -20,12 +20,11 @@ namespace modhost {
 
 namespace {
 
-// A value the command line set has no line in the file.
 int lineOf(const toml::node& node)
 {
     const auto& source = node.source();
     if (source.path && *source.path == overrideSource)
-        return 0;
+        return overrideLine;
     return static_cast<int>(source.begin.line);
 }
 

@@ -3,18 +3,43 @@
 #include "modhost/patch/PatchError.h"
 #include "modhost/patch/QuotedText.h"
 
+#include <cstdio>
+
 namespace modhost {
 
 namespace {
 
-// The value as TOML reads it, else the text as it stands.
+// `text` as a TOML basic string.
+std::string quotedToml(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The value as TOML reads it, else the text as it stands; either way a node whose source names
+// the override.
 toml::table valueOf(const std::string& text)
 {
-    try {
-        toml::table parsed = toml::parse("value = " + text, std::string(overrideSource));
-        if (parsed.size() == 1)
-            return parsed;
-    } catch (const toml::parse_error&) {
+    for (const std::string& value : {text, quotedToml(text)}) {
+        try {
+            toml::table parsed = toml::parse("value = " + value, std::string(overrideSource));
+            if (parsed.size() == 1)
+                return parsed;
+        } catch (const toml::parse_error&) {
+        }
     }
     toml::table plain;
     plain.insert("value", text);
@@ -37,8 +62,7 @@ void applyOverride(toml::table& root, const std::string& assignment, const std::
 {
     const size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0)
-        throw patchError(path, 0, "--set " + assignment,
-                         "an override is KEY=VALUE, such as seconds=30 or deck.Pitch=6");
+        throw patchError(path, overrideLine, assignment, "an override is KEY=VALUE, such as seconds=30 or deck.Pitch=6");
     const std::string key = assignment.substr(0, equals);
     toml::table       value = valueOf(assignment.substr(equals + 1));
     toml::node&       node = *value.get("value");
@@ -50,11 +74,11 @@ void applyOverride(toml::table& root, const std::string& assignment, const std::
     const std::string owner = key.substr(0, dot), name = key.substr(dot + 1);
     toml::table*      table = owner == "output" ? root["output"].as_table() : moduleNamed(root, owner);
     if (!table)
-        throw patchError(path, 0, key,
+        throw patchError(path, overrideLine, key,
                          owner == "output" ? std::string("the patch has no [output] to set this in")
                                            : "no module " + quoted(owner) + " in the patch");
     if (name == "name")
-        throw patchError(path, 0, key, "a module's name is not overridden; it names the module to set");
+        throw patchError(path, overrideLine, key, "a module's name is not overridden; it names the module to set");
     table->insert_or_assign(name, std::move(node));
 }
 

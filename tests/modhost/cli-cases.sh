@@ -220,9 +220,13 @@ expect_stderr_lacks warning
 
 # --set: keys over the patch's own, in its own terms; a repeating list written once.
 expect 0 '^quiet\.wav: 0\.25 s, 1 channel' mh render quiet.toml --set seconds=0.25 --set 'deck.Pitch=+7 st'
-expect 2 '^modhost: quiet\.toml: deck\.Pich: no input pin "Pich"' mh render quiet.toml --set deck.Pich=6
-expect 2 '^modhost: quiet\.toml: desk\.Pitch: no module "desk" in the patch$' mh render quiet.toml --set desk.Pitch=6
-expect 2 '^modhost: quiet\.toml: deck\.Pich: no input pin "Pich"' mh play quiet.toml --set deck.Pich=6
+expect 2 '^modhost: quiet\.toml: --set deck\.Pich: no input pin "Pich"' mh render quiet.toml --set deck.Pich=6
+expect 2 '^modhost: quiet\.toml: --set desk\.Pitch: no module "desk" in the patch$' mh render quiet.toml --set desk.Pitch=6
+expect 2 '^modhost: quiet\.toml: --set deck\.Pich: no input pin "Pich"' mh play quiet.toml --set deck.Pich=6
+expect 2 '^modhost: quiet\.toml: --set seconds: an override is KEY=VALUE, such as seconds=30 or deck\.Pitch=6$' \
+  mh render quiet.toml --set seconds
+expect 0 '^modhost: warning: quiet\.toml: --set deck\.Pitch: 12 V lies outside the range the pin acts on' \
+  mh render quiet.toml --set deck.Pitch=12
 patch melody 'sample_rate = 44100' 'seconds = 2' "$deck" '"Gate Mode" = "Trigger"' \
   'Rewind = { pulses = [0, 0.25], repeat_every = 0.5 }' \
   'Pitch = { ramp = "step", points = [[0, "0 st"], [0.25, "+7 st"]], repeat_every = 0.5, repeat_count = 3 }' \

@@ -310,9 +310,9 @@ rm -f out.wav
 patch case.toml take.wav 'Pitch = "1e309 st"'
 check "semitones past a double" 2 'case.toml:8: deck.Pitch: a signal pin takes volts, .* not "1e309 st"' no_output -- \
   render case.toml -o out.wav
-check "--set of a dotted module" 2 'good.toml: a.b.c: no module "a" in the patch' no_output -- \
+check "--set of a dotted module" 2 'good.toml: --set a.b.c: no module "a" in the patch' no_output -- \
   render good.toml --set a.b.c=1 -o out.wav
-check "--set without a value" 2 'good.toml: deck.Gate: a signal pin takes volts' no_output -- \
+check "--set without a value" 2 'good.toml: --set deck.Gate: a signal pin takes volts' no_output -- \
   render good.toml --set deck.Gate= -o out.wav
 
 printf '%s\n' "${rows[@]}"
