@@ -388,9 +388,11 @@ std::string TapedeckPlugin::reportProblems()
 {
     if (fileName.empty())
         return {};
-    std::string status;
-    if (logImageRefusal(logger, fileName, image, imageLimit))
-        return fileName + " cannot be held in memory";
+    std::string status = imageRefusal(fileName, image, imageLimit);
+    if (!status.empty()) {
+        lv2_log_error(&logger, "tapedeck: %s; playing silence\n", status.c_str());
+        return status;
+    }
     if (!voices[0].instance().fileNameFitted()) {
         status = "the file name has " + std::to_string(fileName.size()) + " bytes; the player takes at most " +
                  std::to_string(tapedeck::FilePlayerModule::fileNameSize - 1);

@@ -826,6 +826,12 @@ TEST(TapedeckLv2, AFileAboveTheLimitIsRefusedNamingIt)
         EXPECT_NE(host.errors()[0].find(file), std::string::npos) << host.errors()[0];
         EXPECT_NE(host.errors()[0].find("limit of " + std::to_string(limit) + " bytes"), std::string::npos)
             << host.errors()[0];
+        // GUI hosts hear the same words, the limit named, as the file's status.
+        ASSERT_FALSE(host.announcedStatuses().empty());
+        EXPECT_NE(host.errors()[0].find(host.announcedStatuses().back()), std::string::npos)
+            << host.announcedStatuses().back();
+        EXPECT_NE(host.announcedStatuses().back().find("limit of " + std::to_string(limit) + " bytes"),
+                  std::string::npos);
     }
 }
 
