@@ -25,11 +25,13 @@ if(NOT WIN32)
 endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
-# tests host the plug-ins with lilv (PkgConfig::LILV).
+# tests host the plug-ins with lilv (PkgConfig::LILV), and drive jalv through JACK with a client
+# of their own (PkgConfig::JACK).
 if(NOT WIN32)
   pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
   if(MODULES_BUILD_TESTS)
     pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+    pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
   endif()
 endif()
 

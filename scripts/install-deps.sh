@@ -10,7 +10,7 @@ linux=(
   cmake make g++ pkg-config python3
   googletest libgtest-dev libbenchmark-dev
   libsndfile1-dev libtomlplusplus-dev libcli11-dev portaudio19-dev
-  lv2-dev liblilv-dev
+  lv2-dev liblilv-dev libjack-jackd2-dev
 )
 rest=(
   git

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Both plug-ins in console jalv, as a user runs them: a JACK server of the test's own on the dummy
+driver (no sound card), jalv hosting the plug-in, and jack_take playing MIDI and sound into it and
+recording what it plays. Each row is one check, measured in the recording.
+
+  jalv-on-jack.py JACK_TAKE WORK_FOLDER     (LV2_PATH leading to the bundles)
+
+Prints one line a row and "N passed, M failed".
+"""
+import os
+import subprocess
+import sys
+import time
+
+import sound
+
+RATE = 48000
+PERIOD = 256
+TAPEDECK = "urn:tapedeck-bandstack:tapedeck"
+BANDSTACK = "urn:tapedeck-bandstack:bandstack"
+FILE_KEY = TAPEDECK + "#file"
+
+
+class JackServer:
+    """jackd on the dummy driver under a server name no other run shares, for the rows' lifetime."""
+
+    def __init__(self, work):
+        self.name = "lv2hosts-%d" % os.getpid()
+        os.environ["JACK_DEFAULT_SERVER"] = self.name
+        self.log = open(os.path.join(work, "jackd.log"), "w")
+        # -r: no real-time scheduling, which a CI container does not grant.
+        self.process = subprocess.Popen(["jackd", "-r", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: subprocess.run(["jack_lsp"], capture_output=True).returncode == 0, "the JACK server")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.log.close()
+
+
+class Jalv:
+    """Console jalv hosting one plug-in under a JACK name, its command line on a pipe."""
+
+    def __init__(self, work, name, uri, args=()):
+        self.name = name
+        self.log = open(os.path.join(work, name + ".log"), "w")
+        self.process = subprocess.Popen(["jalv", "-x", "-n", name, *args, uri], stdin=subprocess.PIPE,
+                                        stdout=self.log, stderr=subprocess.STDOUT, text=True)
+        wait_for(lambda: self.port("") in ports() or self.process.poll() is not None, "jalv's ports")
+        if self.process.poll() is not None:
+            raise RuntimeError("jalv %s stopped at once; see %s.log" % (uri, name))
+
+    def port(self, symbol):
+        return "%s:%s" % (self.name, symbol)
+
+    def command(self, line):
+        """A console command, given time to reach the plug-in (jalv passes it on at its UI rate)."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        time.sleep(0.3)
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.log.close()
+
+
+def ports():
+    listing = subprocess.run(["jack_lsp"], capture_output=True, text=True).stdout
+    return {line.strip() for line in listing.splitlines()} | {line.split(":")[0] + ":" for line in listing.splitlines()}
+
+
+def wait_for(ready, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while not ready():
+        if time.monotonic() > deadline:
+            raise RuntimeError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Rows:
+    def __init__(self, take_program, work):
+        self.take_program = take_program
+        self.work = work
+        self.passed = 0
+        self.failed = 0
+        self.takes = 0
+
+    def check(self, what, ok, detail):
+        print("%s: %s (%s)" % (what, "ok" if ok else "FAILED", detail))
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+
+    def take(self, seconds, records, score=(), midi_to=None, holds=(), plays=()):
+        """Runs jack_take once; gives the recording, one list of samples a recorded port."""
+        self.takes += 1
+        out = os.path.join(self.work, "take%d.wav" % self.takes)
+        args = [self.take_program, "--name", "take%d" % self.takes, "--out", out, "--frames", str(int(seconds * RATE))]
+        if score:
+            score_file = os.path.join(self.work, "take%d.score" % self.takes)
+            with open(score_file, "w") as f:
+                for frame, *data in score:
+                    f.write("%d %s\n" % (frame, " ".join("%02x" % b for b in data)))
+            args += ["--score", score_file, "--midi-to", midi_to]
+        for port, value in holds:
+            args += ["--hold", "%s=%g" % (port, value)]
+        for port, path in plays:
+            args += ["--play", "%s=%s" % (port, path)]
+        for port in records:
+            args += ["--record", port]
+        subprocess.run(args, check=True, timeout=60)
+        return sound.read(out)[1]
+
+
+def seconds(t):
+    return int(t * RATE)
+
+
+def note(start, end, key, velocity=100):
+    """A note's on and off events, at times in seconds."""
+    return [(seconds(start), 0x90, key, velocity), (seconds(end), 0x80, key, 0)]
+
+
+def tapedeck_state(work, name, wav, controls):
+    """A state folder for `jalv -l`: the file and the given control values."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    ports = "".join(' ;\n\tlv2:port [ lv2:symbol "%s" ; pset:value %s ]' % (s, float(v)) for s, v in controls.items())
+    with open(os.path.join(folder, "manifest.ttl"), "w") as f:
+        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+                "<state.ttl> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <state.ttl> .\n" % TAPEDECK)
+    with open(os.path.join(folder, "state.ttl"), "w") as f:
+        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+                "<> a pset:Preset ;\n\tlv2:appliesTo <%s>%s ;\n\tstate:state [\n\t\t<%s> <file://%s>\n\t] .\n"
+                % (TAPEDECK, ports, FILE_KEY, os.path.abspath(wav)))
+    return folder
+
+
+def preset_bundle(work, uri, controls):
+    """A preset bundle of one preset of the equalizer, with the given control values, in a folder
+    of its own for the LV2 path; gives that folder."""
+    folder = os.path.join(work, "lv2", "presets.lv2")
+    os.makedirs(folder, exist_ok=True)
+    ports = "".join(' ;\n\tlv2:port [ lv2:symbol "%s" ; pset:value %s ]' % (s, float(v)) for s, v in controls.items())
+    with open(os.path.join(folder, "manifest.ttl"), "w") as f:
+        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+                "<%s> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <preset.ttl> .\n" % (uri, BANDSTACK))
+    with open(os.path.join(folder, "preset.ttl"), "w") as f:
+        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+                '<%s> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label "presence"%s .\n' % (uri, BANDSTACK, ports))
+    return os.path.dirname(folder)
+
+
+def pitch_row(rows, jalv, notes, holds, what):
+    """Notes one after another; each must sound the file's tone moved by its distance from the root."""
+    score = [event for start, end, key in notes for event in note(start, end, key)]
+    out = rows.take(notes[-1][1] + 0.2, [jalv.port("out_l")], score, jalv.port("control"), holds)[0]
+    worst = 0.0
+    for start, end, key in notes:
+        stretch = out[seconds(start + 0.1):seconds(end - 0.05)]
+        expected = TONE * 2 ** ((key - 60) / 12)
+        worst = max(worst, abs(sound.cents(sound.pitch(stretch, RATE), expected)))
+    rows.check(what, worst < 5, "largest pitch error %.2f cents over notes %s" % (worst, [n[2] for n in notes]))
+
+
+def eq_gain(rows, jalv, tone_file, frequency):
+    out = rows.take(1.0, [jalv.port("out")], plays=[(jalv.port("in"), tone_file)])[0]
+    return sound.level_at(out[seconds(0.3):seconds(0.9)], RATE, frequency)
+
+
+TONE = 480.0  # the player's fixture: a sine that starts at its peak
+
+
+def main():
+    take_program, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    rows = Rows(take_program, work)
+    tone = os.path.join(work, "tone-480.wav")
+    sound.sine(tone, TONE, 3.0)
+    khz = os.path.join(work, "tone-1k.wav")
+    sound.sine(khz, 1000, 1.0, phase=0)
+    presence = "urn:tapedeck-bandstack:test#presence"
+    os.environ["LV2_PATH"] = preset_bundle(work, presence, {"midlo_cut": 1000, "midlo_gain": 6}) + ":" + os.environ["LV2_PATH"]
+
+    jack = JackServer(work)
+    try:
+        # tapedeck as a modular host runs it: its End Adj and Pitch CV inputs fed their defaults.
+        deck = Jalv(work, "deck", TAPEDECK, ["-l", tapedeck_state(work, "deck-state", tone, {})])
+        pitch_row(rows, deck, [(0.1, 0.6, 60), (0.7, 1.2, 67), (1.3, 1.8, 72), (1.9, 2.4, 48)],
+                  [(deck.port("end_adj"), 1.0), (deck.port("pitch"), 0.5)],
+                  "tapedeck, CV fed: notes at the root, a fifth up, an octave up and down sound at their pitches")
+        deck.close()
+
+        flat = Jalv(work, "flat", BANDSTACK)
+        flat_db = eq_gain(rows, flat, khz, 1000)
+        flat.close()
+        boost = Jalv(work, "boost", BANDSTACK, ["-c", "midlo_cut=1000", "-c", "midlo_gain=6"])
+        boost_db = eq_gain(rows, boost, khz, 1000)
+        boost.close()
+        rows.check("bandstack: a +6 dB peak at 1 kHz set on jalv's command line lifts a 1 kHz tone by 6 dB",
+                   abs(boost_db - flat_db - 6) < 0.1, "%+.2f dB" % (boost_db - flat_db))
+
+        # jalv reads a preset's own file only when it lists the presets: a user lists them first.
+        console = Jalv(work, "console", BANDSTACK)
+        console.command("presets")
+        console.command("preset " + presence)
+        preset_db = eq_gain(rows, console, khz, 1000)
+        console.close()
+        rows.check("bandstack: console jalv's preset command applies the preset's controls",
+                   abs(preset_db - flat_db - 6) < 0.1, "%+.2f dB" % (preset_db - flat_db))
+    finally:
+        jack.close()
+    print("%d passed, %d failed" % (rows.passed, rows.failed))
+    return 1 if rows.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
