@@ -6,10 +6,10 @@ namespace lv2 {
 
 namespace {
 
-bool namesFile(const TapedeckUris& uris, const LV2_Atom* property)
+bool names(const TapedeckUris& uris, const LV2_Atom* property, LV2_URID parameter)
 {
     return property && property->type == uris.atomUrid &&
-           reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris.fileParameter;
+           reinterpret_cast<const LV2_Atom_URID*>(property)->body == parameter;
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message
     const LV2_Atom* property = nullptr;
     const LV2_Atom* value = nullptr;
     lv2_atom_object_get(message, uris.patchProperty, &property, uris.patchValue, &value, 0);
-    if (!namesFile(uris, property) || !value || value->type != uris.atomPath || value->size == 0)
+    if (!names(uris, property, uris.fileParameter) || !value || value->type != uris.atomPath || value->size == 0)
         return nullptr;
     const char* const path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
     if (path[value->size - 1] != '\0')
@@ -30,13 +30,13 @@ const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message
     return path;
 }
 
-bool isFileGet(const TapedeckUris& uris, const LV2_Atom_Object* message)
+bool isGetOf(const TapedeckUris& uris, const LV2_Atom_Object* message, LV2_URID parameter)
 {
     if (message->body.otype != uris.patchGet)
         return false;
     const LV2_Atom* property = nullptr;
     lv2_atom_object_get(message, uris.patchProperty, &property, 0);
-    return !property || namesFile(uris, property);
+    return !property || names(uris, property, parameter);
 }
 
 void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length)
@@ -47,6 +47,17 @@ void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* p
     lv2_atom_forge_urid(forge, uris.fileParameter);
     lv2_atom_forge_key(forge, uris.patchValue);
     lv2_atom_forge_path(forge, path, length);
+    lv2_atom_forge_pop(forge, &frame);
+}
+
+void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* text, uint32_t length)
+{
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
+    lv2_atom_forge_key(forge, uris.patchProperty);
+    lv2_atom_forge_urid(forge, uris.statusParameter);
+    lv2_atom_forge_key(forge, uris.patchValue);
+    lv2_atom_forge_string(forge, text, length);
     lv2_atom_forge_pop(forge, &frame);
 }
 

@@ -81,6 +81,8 @@ public:
     // False when the module's buffer for the name was too small: it was handed the name cut and
     // unterminated, which it refuses.
     bool fileNameFitted() const { return nameFitted; }
+    // True once the module asked to sleep, until a change or a moved input wakes it.
+    bool sleeping() const { return asleep; }
 
     // The host's answer to one request; public for the callback trampoline only.
     int32_t answer(int32_t opcode, int32_t index, int32_t value, void* ptr);

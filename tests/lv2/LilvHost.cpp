@@ -16,7 +16,6 @@ namespace lv2test {
 
 namespace {
 
-constexpr const char* tapedeckUri = "urn:tapedeck-bandstack:tapedeck";
 constexpr const char* fileParameterUri = "urn:tapedeck-bandstack:tapedeck#file";
 constexpr size_t      atomBufferBytes = 1 << 16;
 
@@ -30,11 +29,11 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     lilv_world_set_option(world.get(), LILV_OPTION_LV2_PATH, path);
     lilv_node_free(path);
     lilv_world_load_all(world.get());
-    LilvNode* const uri = lilv_new_uri(world.get(), tapedeckUri);
+    LilvNode* const uri = lilv_new_uri(world.get(), options.plugin.c_str());
     plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world.get()), uri);
     lilv_node_free(uri);
     if (!plugin)
-        throw std::runtime_error("no plug-in <urn:tapedeck-bandstack:tapedeck> in " LV2_BUNDLE_DIR);
+        throw std::runtime_error("no plug-in <" + options.plugin + "> in " LV2_BUNDLE_DIR);
 
     maxBlock = static_cast<int32_t>(options.blockSize);
     optionList = {
@@ -63,6 +62,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     std::vector<float> defaults(portCount);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     audioLeft.assign(options.blockSize, 0.0f);
+    zeroCv.assign(options.blockSize, 0.0f);
     audioRight.assign(options.blockSize, 0.0f);
     controlBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
     notifyBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
@@ -75,7 +75,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
         const std::string     symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
         portIndex[symbol] = i;
         const bool input = lilv_port_is_a(plugin, port, inputPort);
-        void*      data = nullptr;  // the CV inputs stay unconnected: they are connectionOptional
+        void*      data = zeroCv.data();  // a CV input
         if (lilv_port_is_a(plugin, port, controlPort)) {
             controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
             data = &controls[i];
@@ -204,6 +204,14 @@ void LilvHost::note(uint32_t frame, bool on, uint8_t note, uint8_t velocity)
     lv2_atom_forge_write(&forge, message, sizeof message);
 }
 
+void LilvHost::midi(uint32_t frame, uint8_t status, uint8_t first, uint8_t second)
+{
+    const uint8_t message[3] = {status, first, second};
+    lv2_atom_forge_frame_time(&forge, frame);
+    lv2_atom_forge_atom(&forge, sizeof message, map(LV2_MIDI__MidiEvent));
+    lv2_atom_forge_write(&forge, message, sizeof message);
+}
+
 void LilvHost::run(uint32_t frames)
 {
     if (frames > options.blockSize)
@@ -236,6 +244,8 @@ void LilvHost::readNotify()
         lv2_atom_object_get(object, map(LV2_PATCH__value), &value, 0);
         if (object->body.otype == map(LV2_PATCH__Set) && value && value->type == map(LV2_ATOM__Path))
             announced.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
+        if (object->body.otype == map(LV2_PATCH__Set) && value && value->type == map(LV2_ATOM__String))
+            statuses.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
     }
 }
 
@@ -310,6 +320,22 @@ void LilvHost::restoreState(const std::string& text, bool throughWorker)
     lilv_state_free(state);
     if (throughWorker)
         runWorker();
+}
+
+void LilvHost::applyPreset(const std::string& uri)
+{
+    LilvNode* const preset = lilv_new_uri(world.get(), uri.c_str());
+    lilv_world_load_resource(world.get(), preset);
+    LilvState* const state = lilv_state_new_from_world(world.get(), &mapFeature, preset);
+    lilv_node_free(preset);
+    if (!state)
+        throw std::runtime_error("lilv knows no preset <" + uri + ">");
+    PortValues               values{&portIndex, &controls, map(LV2_ATOM__Float)};
+    const LV2_Feature        scheduleForRestore{LV2_WORKER__schedule, &scheduleFeature};
+    const LV2_Feature* const withWorker[] = {&scheduleForRestore, nullptr};
+    lilv_state_restore(state, instance.get(), setPortValue, &values, 0, withWorker);
+    lilv_state_free(state);
+    runWorker();
 }
 
 }  // namespace lv2test

@@ -20,14 +20,17 @@
 namespace lv2test {
 
 struct HostOptions {
-    double   sampleRate = 48000.0;
-    uint32_t blockSize = 256;
-    bool     withWorker = true;
+    double      sampleRate = 48000.0;
+    uint32_t    blockSize = 256;
+    bool        withWorker = true;
+    std::string plugin = "urn:tapedeck-bandstack:tapedeck";  // or the CV edition's, whose CV inputs read 0.0
 };
 
 class LilvHost {
 public:
-    // Loads tapedeck.lv2 from the build's bundles and makes an instance; throws when it cannot.
+    // Loads a tapedeck plug-in from the build's bundles and makes an instance; throws when it
+    // cannot. Every CV input is connected to a buffer of zeros, as a host that connects every port
+    // does.
     explicit LilvHost(const HostOptions& options);
     LilvHost(const LilvHost&) = delete;
     LilvHost& operator=(const LilvHost&) = delete;
@@ -42,6 +45,7 @@ public:
     void setFile(uint32_t frame, const std::string& path);
     void getFile(uint32_t frame);
     void note(uint32_t frame, bool on, uint8_t note, uint8_t velocity = 100);
+    void midi(uint32_t frame, uint8_t status, uint8_t first, uint8_t second);
 
     // Runs one block with the events given since the last, then the worker, as a host does
     // between blocks: each piece of work, then each response, then end_run.
@@ -52,6 +56,8 @@ public:
     // Restores a state saved by saveState; with `throughWorker` the restore gets the worker, as
     // a host that restores while the plug-in runs does, and the worker runs at once.
     void restoreState(const std::string& text, bool throughWorker);
+    // Applies a preset the world knows by its URI (a factory preset of the bundle), as hosts do.
+    void applyPreset(const std::string& uri);
 
     // Everything the plug-in played, its control outputs at the end of each block, the files it
     // announced or answered on the notify port, and the log's error messages.
@@ -60,6 +66,7 @@ public:
     const std::vector<float>&       filePositions() const { return blockFilePos; }
     const std::vector<float>&       playLengths() const { return blockPlayLength; }
     const std::vector<std::string>& announcedFiles() const { return announced; }
+    const std::vector<std::string>& announcedStatuses() const { return statuses; }
     const std::vector<std::string>& errors() const { return loggedErrors; }
 
 private:
@@ -112,7 +119,8 @@ private:
 
     std::vector<std::vector<uint8_t>> work, responses;
     std::vector<float>                outLeft, outRight, blockFilePos, blockPlayLength;
-    std::vector<std::string>          announced, loggedErrors;
+    std::vector<float>                zeroCv;
+    std::vector<std::string>          announced, statuses, loggedErrors;
 };
 
 }  // namespace lv2test
