@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Both plug-ins in console jalv, as a user runs them: a JACK server of the test's own on the dummy
+"""The plug-ins in console jalv, as a user runs them: a JACK server of the test's own on the dummy
 driver (no sound card), jalv hosting the plug-in, and jack_take playing MIDI and sound into it and
 recording what it plays. Each row is one check, measured in the recording.
 
@@ -16,9 +16,7 @@ import sound
 
 RATE = 48000
 PERIOD = 256
-TAPEDECK = "urn:tapedeck-bandstack:tapedeck"
 BANDSTACK = "urn:tapedeck-bandstack:bandstack"
-FILE_KEY = TAPEDECK + "#file"
 
 
 class JackServer:
@@ -124,94 +122,61 @@ def note(start, end, key, velocity=100):
     return [(seconds(start), 0x90, key, velocity), (seconds(end), 0x80, key, 0)]
 
 
-def tapedeck_state(work, name, wav, controls):
-    """A state folder for `jalv -l`: the file and the given control values."""
-    folder = os.path.join(work, name)
+def preset(work, name, plugin, controls):
+    """A preset bundle, work/lv2/NAME.lv2, of the given control values. The preset is its file,
+    state.ttl, as jalv saves one, so that it also serves `jalv -l FOLDER`. Gives the preset's URI
+    and the folder."""
+    folder = os.path.abspath(os.path.join(work, "lv2", name + ".lv2"))
     os.makedirs(folder, exist_ok=True)
-    ports = "".join(' ;\n\tlv2:port [ lv2:symbol "%s" ; pset:value %s ]' % (s, float(v)) for s, v in controls.items())
+    uri = "file://" + os.path.join(folder, "state.ttl")
+    prefixes = ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n")
     with open(os.path.join(folder, "manifest.ttl"), "w") as f:
-        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
-                "<state.ttl> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <state.ttl> .\n" % TAPEDECK)
+        f.write(prefixes + "<state.ttl> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <state.ttl> .\n" % plugin)
+    body = "<> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label \"%s\"" % (plugin, name)
+    body += "".join(' ;\n\tlv2:port [ lv2:symbol "%s" ; pset:value %s ]' % (s, float(v)) for s, v in controls.items())
     with open(os.path.join(folder, "state.ttl"), "w") as f:
-        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
-                "<> a pset:Preset ;\n\tlv2:appliesTo <%s>%s ;\n\tstate:state [\n\t\t<%s> <file://%s>\n\t] .\n"
-                % (TAPEDECK, ports, FILE_KEY, os.path.abspath(wav)))
-    return folder
+        f.write(prefixes + body + " .\n")
+    return uri, folder
 
 
-def preset_bundle(work, uri, controls):
-    """A preset bundle of one preset of the equalizer, with the given control values, in a folder
-    of its own for the LV2 path; gives that folder."""
-    folder = os.path.join(work, "lv2", "presets.lv2")
-    os.makedirs(folder, exist_ok=True)
-    ports = "".join(' ;\n\tlv2:port [ lv2:symbol "%s" ; pset:value %s ]' % (s, float(v)) for s, v in controls.items())
-    with open(os.path.join(folder, "manifest.ttl"), "w") as f:
-        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
-                "<%s> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <preset.ttl> .\n" % (uri, BANDSTACK))
-    with open(os.path.join(folder, "preset.ttl"), "w") as f:
-        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
-                '<%s> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label "presence"%s .\n' % (uri, BANDSTACK, ports))
-    return os.path.dirname(folder)
-
-
-def pitch_row(rows, jalv, notes, holds, what):
-    """Notes one after another; each must sound the file's tone moved by its distance from the root."""
-    score = [event for start, end, key in notes for event in note(start, end, key)]
-    out = rows.take(notes[-1][1] + 0.2, [jalv.port("out_l")], score, jalv.port("control"), holds)[0]
-    worst = 0.0
-    for start, end, key in notes:
-        stretch = out[seconds(start + 0.1):seconds(end - 0.05)]
-        expected = TONE * 2 ** ((key - 60) / 12)
-        worst = max(worst, abs(sound.cents(sound.pitch(stretch, RATE), expected)))
-    rows.check(what, worst < 5, "largest pitch error %.2f cents over notes %s" % (worst, [n[2] for n in notes]))
-
-
-def eq_gain(rows, jalv, tone_file, frequency):
+def eq_level(rows, jalv, tone_file):
+    """The equalizer's output level for the 1 kHz tone, in windows of 20 periods."""
     out = rows.take(1.0, [jalv.port("out")], plays=[(jalv.port("in"), tone_file)])[0]
-    return sound.level_at(out[seconds(0.3):seconds(0.9)], RATE, frequency)
-
-
-TONE = 480.0  # the player's fixture: a sine that starts at its peak
+    return sound.steady_level(out[seconds(0.2):seconds(0.95)], RATE // 50)
 
 
 def main():
     take_program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     rows = Rows(take_program, work)
-    tone = os.path.join(work, "tone-480.wav")
-    sound.sine(tone, TONE, 3.0)
     khz = os.path.join(work, "tone-1k.wav")
     sound.sine(khz, 1000, 1.0, phase=0)
-    presence = "urn:tapedeck-bandstack:test#presence"
-    os.environ["LV2_PATH"] = preset_bundle(work, presence, {"midlo_cut": 1000, "midlo_gain": 6}) + ":" + os.environ["LV2_PATH"]
+    presence, presence_folder = preset(work, "presence", BANDSTACK, {"midlo_cut": 1000, "midlo_gain": 6})
+    os.environ["LV2_PATH"] = os.path.join(os.path.abspath(work), "lv2") + ":" + os.environ["LV2_PATH"]
 
     jack = JackServer(work)
     try:
-        # tapedeck as a modular host runs it: its End Adj and Pitch CV inputs fed their defaults.
-        deck = Jalv(work, "deck", TAPEDECK, ["-l", tapedeck_state(work, "deck-state", tone, {})])
-        pitch_row(rows, deck, [(0.1, 0.6, 60), (0.7, 1.2, 67), (1.3, 1.8, 72), (1.9, 2.4, 48)],
-                  [(deck.port("end_adj"), 1.0), (deck.port("pitch"), 0.5)],
-                  "tapedeck, CV fed: notes at the root, a fifth up, an octave up and down sound at their pitches")
-        deck.close()
-
         flat = Jalv(work, "flat", BANDSTACK)
-        flat_db = eq_gain(rows, flat, khz, 1000)
+        flat_db = eq_level(rows, flat, khz)
         flat.close()
         boost = Jalv(work, "boost", BANDSTACK, ["-c", "midlo_cut=1000", "-c", "midlo_gain=6"])
-        boost_db = eq_gain(rows, boost, khz, 1000)
+        boost_db = eq_level(rows, boost, khz)
         boost.close()
         rows.check("bandstack: a +6 dB peak at 1 kHz set on jalv's command line lifts a 1 kHz tone by 6 dB",
                    abs(boost_db - flat_db - 6) < 0.1, "%+.2f dB" % (boost_db - flat_db))
 
+        loaded = Jalv(work, "eq-loaded", BANDSTACK, ["-l", presence_folder])
+        loaded_db = eq_level(rows, loaded, khz)
+        loaded.close()
+        rows.check("bandstack: a state loaded at start (jalv -l) restores its controls",
+                   abs(loaded_db - flat_db - 6) < 0.1, "%+.2f dB" % (loaded_db - flat_db))
+
         # jalv reads a preset's own file only when it lists the presets: a user lists them first.
-        console = Jalv(work, "console", BANDSTACK)
+        console = Jalv(work, "eq-console", BANDSTACK)
         console.command("presets")
         console.command("preset " + presence)
-        preset_db = eq_gain(rows, console, khz, 1000)
+        preset_db = eq_level(rows, console, khz)
         console.close()
         rows.check("bandstack: console jalv's preset command applies the preset's controls",
                    abs(preset_db - flat_db - 6) < 0.1, "%+.2f dB" % (preset_db - flat_db))

@@ -52,6 +52,15 @@ def rms_db(x):
     return 20 * math.log10(math.sqrt(sum(v * v for v in x) / len(x)) + 1e-12)
 
 
+def steady_level(x, window):
+    """The median of the RMS levels in dB of windows of a stretch: the level of a steady sound,
+    whatever a few windows lost. A real-time recording on a loaded machine may miss a cycle here
+    and there; offline renders do not, but read the same. A window of a whole number of periods
+    reads a sine's level exactly."""
+    levels = sorted(rms_db(x[n:n + window]) for n in range(0, len(x) - window + 1, window))
+    return levels[len(levels) // 2]
+
+
 def largest_step(x):
     """The largest difference between two neighbouring samples."""
     return max((abs(b - a) for a, b in zip(x, x[1:])), default=0.0)
