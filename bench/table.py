@@ -352,6 +352,7 @@ def build_table(raw):
     eq = gbench(os.path.join(raw, "gbench-equalizer.json"))
     pl = gbench(os.path.join(raw, "gbench-player.json"))
     wr = gbench(os.path.join(raw, "gbench-wave_reader.json"))
+    lv = gbench(os.path.join(raw, "gbench-lv2_voices.json"))
     modules = [m if "round_seconds" not in m else
                dict(m, median_seconds=statistics.median(m["round_seconds"]),
                     mframes_per_s=m["frames_per_pass"] / statistics.median(m["round_seconds"]) / 1e6)
@@ -425,6 +426,11 @@ def build_table(raw):
             t.add("lv2", f"tapedeck.lv2 in lv2bench, {block}-sample blocks", fmt(ours, "Ms/s"),
                   note=f"linux; no file, so the player sleeps: the adapter's own cost; "
                        f"{r['samples'] / 48000 / r['seconds']:.0f}x real time")
+
+    # tapedeck.lv2 with 16 voices sounding, as a host drives it, beside 16 players driven directly.
+    t.compare("lv2", "tapedeck.lv2, 16 voices, vs 16 player instances through the exports",
+              time_rounds(lv.get("lv2Voices")), time_rounds(lv.get("moduleInstances")), "ms", 1 / 1.2, higher=False,
+              note="linux; 16 held notes, 256-sample blocks at 48 kHz, two seconds")
 
     # Instructions per sample: the noise-free column.
     def ir(name):

@@ -30,6 +30,12 @@ void Envelope::release()
         now = falling;
 }
 
+void Envelope::open()
+{
+    now = full;
+    value = 1.0f;
+}
+
 void Envelope::silence()
 {
     now = silent;

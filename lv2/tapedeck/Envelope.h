@@ -18,6 +18,7 @@ public:
     void attack();   // from the present level up
     void release();  // from the present level down
     void silence();  // at once
+    void open();     // at full level at once
 
     // The level of the next sample, and the envelope moved on by it.
     float next();

@@ -12,6 +12,19 @@ bool names(const TapedeckUris& uris, const LV2_Atom* property, LV2_URID paramete
            reinterpret_cast<const LV2_Atom_URID*>(property)->body == parameter;
 }
 
+// A patch:Set of a parameter whose value is text of the given atom type.
+void writeTextSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, LV2_URID parameter, LV2_URID type, const char* text,
+                  uint32_t length)
+{
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
+    lv2_atom_forge_key(forge, uris.patchProperty);
+    lv2_atom_forge_urid(forge, parameter);
+    lv2_atom_forge_key(forge, uris.patchValue);
+    lv2_atom_forge_typed_string(forge, type, text, length);
+    lv2_atom_forge_pop(forge, &frame);
+}
+
 }  // namespace
 
 const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message, uint32_t* size)
@@ -41,24 +54,12 @@ bool isGetOf(const TapedeckUris& uris, const LV2_Atom_Object* message, LV2_URID 
 
 void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length)
 {
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
-    lv2_atom_forge_key(forge, uris.patchProperty);
-    lv2_atom_forge_urid(forge, uris.fileParameter);
-    lv2_atom_forge_key(forge, uris.patchValue);
-    lv2_atom_forge_path(forge, path, length);
-    lv2_atom_forge_pop(forge, &frame);
+    writeTextSet(forge, uris, uris.fileParameter, uris.atomPath, path, length);
 }
 
 void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* text, uint32_t length)
 {
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
-    lv2_atom_forge_key(forge, uris.patchProperty);
-    lv2_atom_forge_urid(forge, uris.statusParameter);
-    lv2_atom_forge_key(forge, uris.patchValue);
-    lv2_atom_forge_string(forge, text, length);
-    lv2_atom_forge_pop(forge, &frame);
+    writeTextSet(forge, uris, uris.statusParameter, uris.atomString, text, length);
 }
 
 }  // namespace lv2

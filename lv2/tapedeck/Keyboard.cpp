@@ -2,7 +2,6 @@
 
 #include <lv2/midi/midi.h>
 
-
 namespace lv2 {
 
 namespace {
@@ -123,8 +122,8 @@ void Keyboard::endAll(Voice::Action action, uint32_t frame, Voices& voices)
     monoNote = -1;
 }
 
-// Of the voices notes may take: the one that has been silent longest, or, when all of them sound,
-// the one whose note started first.
+// Of the voices notes may take: the silent one whose note started first, or, when all of them
+// sound, the one whose note started first.
 size_t Keyboard::freeVoice(const Settings& settings, const Voices& voices) const
 {
     size_t chosen = 0;

@@ -1,6 +1,6 @@
 // A MIDI keyboard played into the sampler's voices. With Retrigger every note takes a voice of its
-// own, the one silent longest, or the oldest when all of them sound, and plays from the start of
-// the range. With Legato it plays as a monophonic instrument in the first voice: a note on opens
+// own, a silent one, or the oldest when all of them sound, and plays from the start of the range.
+// With Legato it plays as a monophonic instrument in the first voice: a note on opens
 // the gate at the note's pitch and that note's note off closes it; a note played while another is
 // held moves the pitch without closing the gate, so the player neither stops nor starts again.
 // The sustain pedal holds every note let go while it is down, pitch bend moves every voice, and
@@ -21,9 +21,9 @@ public:
 
     struct Settings {
         bool    retrigger = true;
-        int32_t voices = 8;          // of maxVoices that notes may take
+        int32_t voices = 8;            // of maxVoices that notes may take
         float   velocityDepth = 1.0f;  // 0: every note at full level; 1: level velocity / 127
-        int32_t channel = 0;         // 1 to 16, or 0 for every channel
+        int32_t channel = 0;           // 1 to 16, or 0 for every channel
     };
 
     // True for a message the settings let through that moves every voice's pitch: the caller plays
@@ -43,10 +43,10 @@ public:
     void reset();
 
 private:
-    void noteOn(int32_t note, float level, uint32_t frame, const Settings& settings, Voices& voices);
-    void noteOff(int32_t note, uint32_t frame, const Settings& settings, Voices& voices);
-    void pedal(bool down, uint32_t frame, Voices& voices);
-    void endAll(Voice::Action action, uint32_t frame, Voices& voices);
+    void   noteOn(int32_t note, float level, uint32_t frame, const Settings& settings, Voices& voices);
+    void   noteOff(int32_t note, uint32_t frame, const Settings& settings, Voices& voices);
+    void   pedal(bool down, uint32_t frame, Voices& voices);
+    void   endAll(Voice::Action action, uint32_t frame, Voices& voices);
     size_t freeVoice(const Settings& settings, const Voices& voices) const;
 
     std::array<bool, maxVoices> sustained{};  // let go while the pedal was down

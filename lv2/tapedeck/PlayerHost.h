@@ -40,9 +40,9 @@ public:
         playLength = 15,
         pinCount = 16,
     };
-    static constexpr int32_t inputCount = 12;  // pins 0 to 11
-    static constexpr int32_t neverTold = -1;   // the status of an input the module was never told of
-    static constexpr size_t  maxChanges = 96;  // changes one block can carry
+    static constexpr int32_t inputCount = 12;   // pins 0 to 11
+    static constexpr int32_t neverTold = -1;    // the status of an input the module was never told of
+    static constexpr size_t  maxChanges = 256;  // changes one block can carry
 
     // Makes and opens an instance for blocks of up to `capacity` samples at `sampleRate`. Null when
     // the module makes no instance or describes other pins.

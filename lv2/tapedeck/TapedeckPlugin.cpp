@@ -74,6 +74,7 @@ TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, Edition edi
     lv2_atom_forge_init(&forge, map);
     const size_t samples = static_cast<size_t>(capacity);
     zeros.assign(samples, 0.0f);
+    discarded.assign(samples, 0.0f);
     for (std::vector<float>& values : positionValues)
         values.assign(samples, 0.0f);
     pitchVolts.assign(samples, 0.0);
@@ -106,10 +107,9 @@ void TapedeckPlugin::activate()
     if (!voices[0].attached())
         lv2_log_error(&logger, "tapedeck: the player made no instance; playing silence\n");
     else if (!fileName.empty()) {
-        for (Voice& voice : voices)
-            if (voice.attached())
-                voice.instance().setFileName(fileName);
-        reportProblems();
+        const std::string status = tellPlayersFile();
+        setReported(fileName.c_str(), static_cast<uint32_t>(fileName.size() + 1), status.c_str(),
+                    static_cast<uint32_t>(status.size() + 1));
     }
     keyboard.reset();
 }
@@ -237,25 +237,23 @@ void TapedeckPlugin::play(std::unique_lock<std::mutex>& lock, uint32_t from, uin
 void TapedeckPlugin::playPiece(uint32_t start, int32_t count)
 {
     fillInputs(start, count);
-    auto* const left = static_cast<float*>(ports[portOutputL]);
-    auto* const right = static_cast<float*>(ports[portOutputR]);
-    float* const outL = left ? left + start : zeros.data();
-    float* const outR = right ? right + start : zeros.data();
+    auto* const  left = static_cast<float*>(ports[portOutputL]);
+    auto* const  right = static_cast<float*>(ports[portOutputR]);
+    float* const outL = left ? left + start : discarded.data();
+    float* const outR = right ? right + start : discarded.data();
     const size_t takesCv = keyboard.latestVoice();
     bool         first = true;
     for (size_t v = 0; v < voices.size() && voices[v].attached(); ++v) {
         Voice& voice = voices[v];
         if (!voice.busy() && !(v == 0 && !settings.retrigger) && !(v == takesCv && edition == Edition::cv))
             continue;
-        voice.play(inputs, v == takesCv, start, count, outL, outR, first);
+        voice.play(inputs, v == takesCv && edition == Edition::cv, start, count, outL, outR, first);
         first = false;
     }
     if (first) {
         std::fill(outL, outL + count, 0.0f);
         std::fill(outR, outR + count, 0.0f);
     }
-    if (!left || !right)
-        std::fill(zeros.begin(), zeros.end(), 0.0f);
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
         *out = voices[takesCv].filePosition();
     // Play Length's volts read as milliseconds.
@@ -279,10 +277,12 @@ void TapedeckPlugin::fillInputs(uint32_t start, int32_t count)
             out[k] = added ? value + added[start + k] : value;
         inputs.positions[i] = out;
     }
+    inputs.positionsSteady = !cv(portFilePosCv) && !cv(portStartAdjCv) && !cv(portEndAdjCv);
     const float* const pitchCv = cv(portPitchCv);
     for (size_t k = 0; k < n; ++k)
         pitchVolts[k] = 5.0 + (pitchCv ? pitchCv[start + k] * 10.0 : 0.0);
     inputs.pitchVolts = pitchVolts.data();
+    inputs.pitchSteady = pitchCv == nullptr;
     inputs.semitones = static_cast<double>(control(portPitch, 0.0f)) +
                        keyboard.bend() * static_cast<double>(control(portBendRange, 2.0f));
     const float* const gateCv = cv(portGateCv);
@@ -350,8 +350,12 @@ std::string TapedeckPlugin::loadFile(const std::string& path)
         const std::lock_guard<std::mutex> lock(savedLock);
         savedFile = path;
     }
-    if (!voices[0].attached())
-        return {};
+    return voices[0].attached() ? tellPlayersFile() : std::string();
+}
+
+// With moduleLock held and players made: each loads fileName. Answers the file's status.
+std::string TapedeckPlugin::tellPlayersFile()
+{
     for (Voice& voice : voices)
         if (voice.attached())
             voice.instance().setFileName(fileName);
@@ -386,8 +390,7 @@ void TapedeckPlugin::setReported(const char* path, uint32_t pathSize, const char
     reportedLength = static_cast<uint32_t>(strnlen(path, std::min<size_t>(pathSize, maxReportedPath - 1)));
     std::memcpy(reportedFile.data(), path, reportedLength);
     reportedFile[reportedLength] = '\0';
-    reportedStatusLength =
-        static_cast<uint32_t>(strnlen(status, std::min<size_t>(statusSize, maxReportedStatus - 1)));
+    reportedStatusLength = static_cast<uint32_t>(strnlen(status, std::min<size_t>(statusSize, maxReportedStatus - 1)));
     std::memcpy(reportedStatus.data(), status, reportedStatusLength);
     reportedStatus[reportedStatusLength] = '\0';
     reportPending = true;
@@ -444,9 +447,9 @@ LV2_State_Status TapedeckPlugin::save(LV2_State_Store_Function store, LV2_State_
     return status;
 }
 
-// A state without a file (a factory preset) leaves the file as it is. Given a worker, the load goes to it, so that a restore may
-// come while the audio thread runs; without one the host has stopped running the plug-in and the
-// file loads here.
+// A state without a file (a factory preset) leaves the file as it is. Given a worker, the load goes to it, so that a
+// restore may come while the audio thread runs; without one the host has stopped running the plug-in and the file loads
+// here.
 LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                          const LV2_Feature* const* features)
 {

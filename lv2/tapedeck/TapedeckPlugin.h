@@ -96,19 +96,20 @@ private:
     TapedeckPlugin(double sampleRate, int32_t capacity, Edition edition, LV2_URID_Map* map,
                    const LV2_Log_Logger& logger, const LV2_Worker_Schedule* schedule);
 
-    void        takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body);
-    void        play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
-    void        playPiece(uint32_t start, int32_t count);
-    void        fillInputs(uint32_t start, int32_t count);
-    void        silence(uint32_t from, uint32_t to);
-    void        readSettings();
-    void        requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
-    std::string loadFile(const std::string& path);
-    std::string reportProblems();
-    void        setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize);
-    float       control(Port port, float fallback) const;
+    void         takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body);
+    void         play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
+    void         playPiece(uint32_t start, int32_t count);
+    void         fillInputs(uint32_t start, int32_t count);
+    void         silence(uint32_t from, uint32_t to);
+    void         readSettings();
+    void         requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
+    std::string  loadFile(const std::string& path);
+    std::string  tellPlayersFile();
+    std::string  reportProblems();
+    void         setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize);
+    float        control(Port port, float fallback) const;
     const float* cv(Port port) const;
-    int16_t     choiceOf(Port port, PlayerHost::Pin pin) const;
+    int16_t      choiceOf(Port port, PlayerHost::Pin pin) const;
 
     const double                 rate;
     const int32_t                capacity;
@@ -127,11 +128,11 @@ private:
     std::string savedFile;  // fileName, for save
 
     // The audio thread's own.
-    Keyboard           keyboard;
-    Keyboard::Settings settings;
-    VoiceInputs        inputs{};
-    std::vector<float> zeros, positionValues[3];  // per sample of a piece
-    std::vector<double> pitchVolts;
+    Keyboard                            keyboard;
+    Keyboard::Settings                  settings;
+    VoiceInputs                         inputs{};
+    std::vector<float>                  zeros, discarded, positionValues[3];  // per sample of a piece
+    std::vector<double>                 pitchVolts;
     std::array<char, maxReportedPath>   reportedFile{};  // the file, for patch:Get and announcements
     uint32_t                            reportedLength = 0;
     std::array<char, maxReportedStatus> reportedStatus{};

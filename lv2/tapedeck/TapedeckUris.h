@@ -31,9 +31,9 @@ struct TapedeckUris {
 
     explicit TapedeckUris(const LV2_URID_Map* map)
         : atomPath(map->map(map->handle, LV2_ATOM__Path)), atomString(map->map(map->handle, LV2_ATOM__String)),
-          atomUrid(map->map(map->handle, LV2_ATOM__URID)),
-          midiEvent(map->map(map->handle, LV2_MIDI__MidiEvent)), patchGet(map->map(map->handle, LV2_PATCH__Get)),
-          patchSet(map->map(map->handle, LV2_PATCH__Set)), patchProperty(map->map(map->handle, LV2_PATCH__property)),
+          atomUrid(map->map(map->handle, LV2_ATOM__URID)), midiEvent(map->map(map->handle, LV2_MIDI__MidiEvent)),
+          patchGet(map->map(map->handle, LV2_PATCH__Get)), patchSet(map->map(map->handle, LV2_PATCH__Set)),
+          patchProperty(map->map(map->handle, LV2_PATCH__property)),
           patchValue(map->map(map->handle, LV2_PATCH__value)), fileParameter(map->map(map->handle, fileParameterUri)),
           statusParameter(map->map(map->handle, statusParameterUri))
     {

@@ -19,11 +19,13 @@ namespace lv2 {
 
 // What every voice plays from over one piece, sample by sample, and how the player hears it.
 struct VoiceInputs {
-    const float*  gateCv;      // added by a voice that takes the Gate and Rewind CV inputs
+    const float*  gateCv;  // the Gate and Rewind CV inputs, for the voice of the latest note
     const float*  rewindCv;
-    const float*  positions[3];  // File Pos, Start Adj, End Adj
-    const double* pitchVolts;    // before the note: 5 V plays the file at its own speed
-    int32_t       positionStatus;  // running while CV moves them, else changed
+    const float*  positions[3];     // File Pos, Start Adj, End Adj
+    bool          positionsSteady;  // each the same on every sample
+    const double* pitchVolts;       // before the note: 5 V plays the file at its own speed
+    bool          pitchSteady;      // the same volts on every sample
+    int32_t       positionStatus;   // running while CV moves them, else changed
     int32_t       rewindStatus;
     int16_t       choices[5];  // Direction to Gate Mode
     double        semitones;   // the pitch control and the bend, added to every note
@@ -41,10 +43,13 @@ public:
         cut,      // silent at once
     };
     static constexpr size_t maxChanges = 32;  // changes one piece takes
+    // Each change starts at most two runs (a start's first sample stands alone), and each run
+    // tells the player at most three things; the settings come on top.
+    static_assert(3 * (2 * maxChanges + 1) + PlayerHost::inputCount <= PlayerHost::maxChanges);
 
-    void attach(std::unique_ptr<PlayerHost> instance);
-    void detach() { player.reset(); }
-    bool attached() const { return player != nullptr; }
+    void        attach(std::unique_ptr<PlayerHost> instance);
+    void        detach() { player.reset(); }
+    bool        attached() const { return player != nullptr; }
     PlayerHost& instance() { return *player; }
 
     // The changes of the piece to come, in frame order; false when the piece has no room left.
@@ -52,11 +57,11 @@ public:
     bool full() const { return changeCount == maxChanges; }
 
     // What the keyboard knows of the voice once its changes are played.
-    bool     keyHeld() const { return held; }
+    bool     keyHeld() const { return keyDown; }
     int32_t  note() const { return heldNote; }
     uint64_t startedAt() const { return order; }
     void     setStartedAt(uint64_t count) { order = count; }
-    bool     busy() const { return held || changeCount > 0 || sounding; }
+    bool     busy() const { return keyDown || changeCount > 0 || sounding; }
 
     void setEnvelopeTimes(double riseSamples, double fallSamples) { envelope.setTimes(riseSamples, fallSamples); }
 
@@ -84,29 +89,43 @@ private:
     };
 
     void apply(const Change& change, bool gateModeOnOff);
-    void tellSettings(const VoiceInputs& in);
+    // What one input buffer of the player holds from its start: a single value over `count`
+    // samples, so that a steady input is not written again; count 0 when it holds other samples.
+    struct Held {
+        float   value = 0.0f;
+        int32_t count = 0;
+    };
+    enum HeldInput : size_t { heldGate, heldRewind, heldPitch, heldFilePos, heldStartAdj, heldEndAdj, heldCount };
 
-    std::unique_ptr<PlayerHost>       player;
-    Envelope                          envelope;
-    std::array<Change, maxChanges>    changes{};
-    size_t                            changeCount = 0;
-    std::vector<float>                gains;  // per sample of a piece, the envelope times the level
+    void    fill(HeldInput input, PlayerHost::Pin pin, int32_t from, int32_t to, float value);
+    void    tellSettings(const VoiceInputs& in);
+    void    spreadSteadyGain(int32_t from);
+    double  shiftOf(const VoiceInputs& in) const;
+    int32_t playRun(const VoiceInputs& in, bool takesCv, int32_t from, int32_t end, double shift);
+
+    std::unique_ptr<PlayerHost>    player;
+    Envelope                       envelope;
+    std::array<Change, maxChanges> changes{};
+    size_t                         changeCount = 0;
+    std::vector<float>             gains;  // per sample of a piece, the envelope times the level
+    std::array<Held, heldCount>    held{};
+    bool                           steadyGain = true;  // every sample of the piece so far at gains[0]
     // As the keyboard sees it, changes included.
-    bool     held = false;
+    bool     keyDown = false;
     int32_t  heldNote = -1;
     uint64_t order = 0;
     // As played, up to the present sample.
-    int32_t  playedNote = -1;
-    float    level = 1.0f;
-    bool     gateOpen = false;
-    bool     rewinding = false;
-    bool     reopening = false;  // a start while Gate is open: Gate closes for one sample first
-    bool     sounding = false;   // the envelope or the player has more to give
-    bool     toldGate = false;
-    double   toldShift = 0.0;
+    int32_t              playedNote = -1;
+    float                level = 1.0f;
+    bool                 gateOpen = false;
+    bool                 rewinding = false;
+    bool                 reopening = false;  // a start while Gate is open: Gate closes for one sample first
+    bool                 sounding = false;   // the envelope or the player has more to give
+    bool                 toldGate = false;
+    double               toldShift = 0.0;
     std::array<float, 3> toldPositions{};
-    float    lastFilePos = 0.0f;
-    float    lastPlayLength = 0.0f;
+    float                lastFilePos = 0.0f;
+    float                lastPlayLength = 0.0f;
 };
 
 }  // namespace lv2

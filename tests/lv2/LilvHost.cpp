@@ -62,7 +62,6 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     std::vector<float> defaults(portCount);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     audioLeft.assign(options.blockSize, 0.0f);
-    zeroCv.assign(options.blockSize, 0.0f);
     audioRight.assign(options.blockSize, 0.0f);
     controlBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
     notifyBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
@@ -75,7 +74,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
         const std::string     symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
         portIndex[symbol] = i;
         const bool input = lilv_port_is_a(plugin, port, inputPort);
-        void*      data = zeroCv.data();  // a CV input
+        void*      data = nullptr;
         if (lilv_port_is_a(plugin, port, controlPort)) {
             controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
             data = &controls[i];
@@ -85,6 +84,9 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
             data = audioLeft.data();
         } else if (symbol == "out_r") {
             data = audioRight.data();
+        } else {  // a CV input: zeros, as a host that connects every port feeds one left alone
+            cvInputs[i].assign(options.blockSize, 0.0f);
+            data = cvInputs[i].data();
         }
         lilv_instance_connect_port(instance.get(), i, data);
     }
@@ -137,6 +139,8 @@ int LilvHost::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* forma
     std::fprintf(stderr, "log: %s", text);
     if (type == host->map(LV2_LOG__Error))
         host->loggedErrors.push_back(text);
+    else if (type == host->map(LV2_LOG__Warning))
+        host->loggedWarnings.push_back(text);
     return written;
 }
 
@@ -202,6 +206,12 @@ void LilvHost::note(uint32_t frame, bool on, uint8_t note, uint8_t velocity)
     lv2_atom_forge_frame_time(&forge, frame);
     lv2_atom_forge_atom(&forge, sizeof message, map(LV2_MIDI__MidiEvent));
     lv2_atom_forge_write(&forge, message, sizeof message);
+}
+
+void LilvHost::setCv(const std::string& symbol, float value)
+{
+    std::vector<float>& input = cvInputs.at(portIndex.at(symbol));
+    std::fill(input.begin(), input.end(), value);
 }
 
 void LilvHost::midi(uint32_t frame, uint8_t status, uint8_t first, uint8_t second)

@@ -36,7 +36,9 @@ public:
     LilvHost& operator=(const LilvHost&) = delete;
 
     // A control input port's value, by symbol, from the next block on.
-    void  setControl(const std::string& symbol, float value);
+    void setControl(const std::string& symbol, float value);
+    // A CV input's value on every sample, by symbol (they start at 0.0).
+    void  setCv(const std::string& symbol, float value);
     float control(const std::string& symbol) const;
 
     void activate();
@@ -60,7 +62,7 @@ public:
     void applyPreset(const std::string& uri);
 
     // Everything the plug-in played, its control outputs at the end of each block, the files it
-    // announced or answered on the notify port, and the log's error messages.
+    // announced or answered on the notify port, its statuses, and the log's errors and warnings.
     const std::vector<float>&       left() const { return outLeft; }
     const std::vector<float>&       right() const { return outRight; }
     const std::vector<float>&       filePositions() const { return blockFilePos; }
@@ -68,6 +70,7 @@ public:
     const std::vector<std::string>& announcedFiles() const { return announced; }
     const std::vector<std::string>& announcedStatuses() const { return statuses; }
     const std::vector<std::string>& errors() const { return loggedErrors; }
+    const std::vector<std::string>& warnings() const { return loggedWarnings; }
 
 private:
     LV2_URID    map(const char* uri);
@@ -117,10 +120,10 @@ private:
     LV2_Atom_Forge                  forge;
     LV2_Atom_Forge_Frame            sequenceFrame;
 
-    std::vector<std::vector<uint8_t>> work, responses;
-    std::vector<float>                outLeft, outRight, blockFilePos, blockPlayLength;
-    std::vector<float>                zeroCv;
-    std::vector<std::string>          announced, statuses, loggedErrors;
+    std::vector<std::vector<uint8_t>>      work, responses;
+    std::vector<float>                     outLeft, outRight, blockFilePos, blockPlayLength;
+    std::map<uint32_t, std::vector<float>> cvInputs;  // per port index
+    std::vector<std::string>               announced, statuses, loggedErrors, loggedWarnings;
 };
 
 }  // namespace lv2test

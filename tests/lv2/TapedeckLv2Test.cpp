@@ -199,9 +199,12 @@ std::string patchFor(const Scenario& s)
     return patch.str();
 }
 
-HostOptions optionsFor(const Scenario& s, bool withWorker = true)
+constexpr const char* keyboardEdition = "urn:tapedeck-bandstack:tapedeck";
+constexpr const char* cvEdition = "urn:tapedeck-bandstack:tapedeck-cv";
+
+HostOptions optionsFor(const Scenario& s, bool withWorker = true, const char* plugin = keyboardEdition)
 {
-    return HostOptions{s.rate, s.block, withWorker};
+    return HostOptions{s.rate, s.block, withWorker, plugin};
 }
 
 // One voice, Legato, no envelope and no velocity: the player's own output, as modhost renders it.
@@ -264,19 +267,23 @@ bool hasSound(const std::vector<float>& samples)
     return false;
 }
 
+// In both editions: the CV edition's inputs at 0.0 leave the controls as they are.
 TEST(TapedeckLv2, PlaysNotesAsModhostRendersTheirGateAndPitch)
 {
     for (const Scenario& s : scenarios()) {
-        SCOPED_TRACE(s.name);
-        LilvHost host(optionsFor(s));
-        setChoices(host, s);
-        host.activate();
-        play(host, s, true);
-        ASSERT_TRUE(hasSound(host.left()));
-        EXPECT_TRUE(host.errors().empty());
-        ASSERT_FALSE(host.announcedFiles().empty());
-        EXPECT_EQ(host.announcedFiles().back(), s.file);
-        expectSameAsModhost(host, s, renderWithModhost(s.name, patchFor(s)));
+        const Rendered reference = renderWithModhost(s.name, patchFor(s));
+        for (const char* plugin : {keyboardEdition, cvEdition}) {
+            SCOPED_TRACE(std::string(s.name) + " in " + plugin);
+            LilvHost host(optionsFor(s, true, plugin));
+            setChoices(host, s);
+            host.activate();
+            play(host, s, true);
+            ASSERT_TRUE(hasSound(host.left()));
+            EXPECT_TRUE(host.errors().empty());
+            ASSERT_FALSE(host.announcedFiles().empty());
+            EXPECT_EQ(host.announcedFiles().back(), s.file);
+            expectSameAsModhost(host, s, reference);
+        }
     }
 }
 
@@ -408,10 +415,40 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
     }
 }
 
+// A file above the session's rate plays, with a warning of its aliasing and an empty status; one
+// at the session's rate plays without a word.
+TEST(TapedeckLv2, AFileAboveTheSessionsRateIsPlayedWithAWarning)
+{
+    const std::string fast = writeWave("fast.wav", SF_FORMAT_PCM_16, 96000, 1, 9600, [](int n, int) {
+        return 0.5f * std::sin(2.0f * 3.14159265f * 30000.0f * n / 96000.0f);
+    });
+    const std::string even =
+        writeWave("even.wav", SF_FORMAT_PCM_16, 48000, 1, 4800, [](int n, int) { return 0.1f * n / 4800; });
+    for (const std::string& file : {fast, even}) {
+        SCOPED_TRACE(file);
+        LilvHost host(HostOptions{});
+        host.activate();
+        host.setFile(0, file);
+        host.run(256);
+        host.run(256);
+        EXPECT_TRUE(host.errors().empty());
+        ASSERT_FALSE(host.announcedStatuses().empty());
+        EXPECT_EQ(host.announcedStatuses().back(), "");
+        if (file == even) {
+            EXPECT_TRUE(host.warnings().empty());
+            continue;
+        }
+        ASSERT_EQ(host.warnings().size(), 1u);
+        EXPECT_NE(host.warnings()[0].find("runs at 96000 Hz, above the session's 48000 Hz"), std::string::npos)
+            << host.warnings()[0];
+        EXPECT_NE(host.warnings()[0].find("aliasing"), std::string::npos);
+    }
+}
+
 // A sampler played from a keyboard alone: every control at its default (the CV edition's CV
 // inputs connected to 0.0), the file, MIDI.
 struct Take {
-    std::vector<float> left, right;
+    std::vector<float>       left, right;
     std::vector<std::string> errors;
 };
 
@@ -443,7 +480,7 @@ Take playKeys(const std::vector<Event>& events, const std::vector<std::pair<cons
     return take;
 }
 
-constexpr uint8_t noteOn = 0x90, noteOff = 0x80, controller = 0xB0, bender = 0xE0;
+constexpr uint8_t  noteOn = 0x90, noteOff = 0x80, controller = 0xB0, bender = 0xE0;
 constexpr uint32_t at = 256;  // the first frame a key can play, after the block that loads the file
 
 double peak(const std::vector<float>& samples, size_t from, size_t to)
@@ -477,9 +514,11 @@ TEST(TapedeckSampler, NoNoteStartsOrEndsWithAStepLargerThanTheEnvelopeAllows)
     };
     for (const Case& c : {Case{2.0f, 5.0f, true}, Case{0.5f, 1.0f, true}, Case{0.0f, 0.0f, false}}) {
         SCOPED_TRACE(testing::Message() << c.attackMs << " ms, " << c.releaseMs << " ms");
-        const Take take = playKeys({{at, noteOn, 60, 127}, {at + 4801, noteOff, 60, 0}, {at + 9000, noteOn, 62, 127},
-                                    {at + 13333, noteOff, 62, 0}},
-                                   {{"attack", c.attackMs}, {"release", c.releaseMs}});
+        const Take   take = playKeys({{at, noteOn, 60, 127},
+                                      {at + 4801, noteOff, 60, 0},
+                                      {at + 9000, noteOn, 62, 127},
+                                      {at + 13333, noteOff, 62, 0}},
+                                     {{"attack", c.attackMs}, {"release", c.releaseMs}});
         const double step = 0.6 / std::max(1.0, std::min(c.attackMs, c.releaseMs) * 48.0);
         double       largest = 0.0;
         for (size_t n = 1; n < take.right.size(); ++n)
@@ -513,8 +552,8 @@ void expectSum(const Take& take, const std::vector<Take>& parts, float scale = 1
 
 TEST(TapedeckSampler, AChordSoundsAllItsNotesAndAFullKeyboardTakesTheOldestVoice)
 {
-    const std::vector<Event> chord = {{at, noteOn, 60, 127},       {at, noteOn, 64, 127},
-                                      {at, noteOn, 67, 127},       {at + 12000, noteOff, 60, 0},
+    const std::vector<Event> chord = {{at, noteOn, 60, 127},        {at, noteOn, 64, 127},
+                                      {at, noteOn, 67, 127},        {at + 12000, noteOff, 60, 0},
                                       {at + 12000, noteOff, 64, 0}, {at + 12000, noteOff, 67, 0}};
     expectSum(playKeys(chord), {single(60), single(64), single(67)});
     expectSum(playKeys(chord, {{"voices", 2.0f}}), {single(64), single(67)});
@@ -538,7 +577,9 @@ TEST(TapedeckSampler, VelocityBendChannelAndTheControllersActAsOnAKeyboard)
               {single(60)});
 
     // The pedal holds a note let go until it rises; all notes off releases, all sound off cuts.
-    const Take held = playKeys({{at, controller, 64, 127}, {at, noteOn, 60, 127}, {at + 2000, noteOff, 60, 0},
+    const Take held = playKeys({{at, controller, 64, 127},
+                                {at, noteOn, 60, 127},
+                                {at + 2000, noteOff, 60, 0},
                                 {at + 8000, controller, 64, 0}});
     EXPECT_GT(peak(held.left, 6000, 7900), 0.5);
     EXPECT_EQ(peak(held.left, 8000 + 240, held.left.size()), 0.0);
@@ -553,7 +594,9 @@ TEST(TapedeckSampler, VelocityBendChannelAndTheControllersActAsOnAKeyboard)
 // A note off in Repeat Off and a later note: the second note plays from the start again.
 TEST(TapedeckSampler, EveryNotePlaysFromTheStartOfTheRange)
 {
-    const Take take = playKeys({{at, noteOn, 60, 127}, {at + 30000, noteOff, 60, 0}, {at + 40000, noteOn, 60, 127},
+    const Take take = playKeys({{at, noteOn, 60, 127},
+                                {at + 30000, noteOff, 60, 0},
+                                {at + 40000, noteOn, 60, 127},
                                 {at + 52000, noteOff, 60, 0}},
                                {{"repeat", 0.0f}}, "urn:tapedeck-bandstack:tapedeck", 260);
     // The file lasts 22050 frames at 44.1 kHz, 24000 here: the first note ends in silence.
@@ -561,6 +604,62 @@ TEST(TapedeckSampler, EveryNotePlaysFromTheStartOfTheRange)
     const Take first = single(60, 127, {{"repeat", 0.0f}});
     for (size_t n = 0; n < 11000; ++n)
         ASSERT_EQ(take.left[40000 + n], first.left[n]) << "frame " << n;
+}
+
+// Each CV input of the CV edition adds to its control: Pitch CV 0.1 plays an octave up, as a
+// note an octave above does; End Adj CV -0.5 at End Adj 1 ends the range halfway, as End Adj
+// 0.5 does; Gate CV plays the last note's voice without a key.
+TEST(TapedeckSampler, TheCvEditionsInputsAddToTheControls)
+{
+    struct Case {
+        const char*                                name;
+        std::vector<std::pair<const char*, float>> cv, controls;
+        std::vector<Event>                         cvNotes, notes;
+    };
+    const std::vector<Event> note60 = {{at, noteOn, 60, 127}, {at + 30000, noteOff, 60, 0}};
+    const std::vector<Event> note72 = {{at, noteOn, 72, 127}, {at + 30000, noteOff, 72, 0}};
+    const Case               cases[] = {
+                      {"pitch", {{"pitch_cv", 0.1f}}, {}, note60, note72},
+                      {"end_adj", {{"end_adj_cv", -0.5f}}, {{"end_adj", 0.5f}}, note60, note60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostOptions options;
+        options.plugin = cvEdition;
+        LilvHost host(options);
+        for (const auto& [symbol, value] : c.cv)
+            host.setCv(symbol, value);
+        host.setControl("repeat", 0.0f);
+        host.activate();
+        host.setFile(0, toneFile());
+        host.run(options.blockSize);
+        size_t next = 0;
+        for (uint32_t b = 1; b < 160; ++b) {
+            const uint32_t start = b * options.blockSize;
+            for (; next < c.cvNotes.size() && c.cvNotes[next].frame < start + options.blockSize; ++next)
+                host.midi(c.cvNotes[next].frame - start, c.cvNotes[next].status, c.cvNotes[next].first,
+                          c.cvNotes[next].second);
+            host.run(options.blockSize);
+        }
+        std::vector<std::pair<const char*, float>> controls = c.controls;
+        controls.emplace_back("repeat", 0.0f);
+        const Take               reference = playKeys(c.notes, controls, keyboardEdition, 160);
+        const std::vector<float> played(host.left().begin() + options.blockSize, host.left().end());
+        ASSERT_EQ(played.size(), reference.left.size());
+        for (size_t n = 0; n < played.size(); ++n)
+            ASSERT_EQ(played[n], reference.left[n]) << "frame " << n;
+    }
+
+    HostOptions options;
+    options.plugin = cvEdition;
+    LilvHost host(options);
+    host.activate();
+    host.setFile(0, toneFile());
+    host.run(options.blockSize);
+    host.setCv("gate_cv", 1.0f);
+    for (int b = 0; b < 20; ++b)
+        host.run(options.blockSize);
+    EXPECT_GT(peak(host.left(), 10 * options.blockSize, host.left().size()), 0.5);
 }
 
 // The factory presets set the controls and keep the file that plays.
