@@ -6,7 +6,8 @@
 //             [--hold PORT=VALUE]... [--play PORT=FILE.wav]... --record PORT...
 //
 //   --score FILE     one event a line: FRAME BYTE BYTE [BYTE], the bytes in hex ("4800 90 3c 64"
-//                    is note 60 on at velocity 100, 4800 frames in); '#' starts a comment
+//                    is note 60 on at velocity 100, 4800 frames in), in any order; '#' starts a
+//                    comment
 //   --midi-to PORT   the MIDI input the score goes to (jalv's "NAME:control")
 //   --hold PORT=V    a port of this client that sends V on every frame, connected to PORT
 //   --play PORT=WAV  a port of this client that plays the first channel of WAV from frame 0, then
@@ -17,11 +18,13 @@
 // frame counts, so frame 0 of the score and of the take fall in the same cycle.
 //
 // Exit codes: 0 the take is written, 1 usage, 2 no server, 3 a port or connection failed,
-// 4 the server went away during the take, 5 the take could not be written.
+// 4 the server went away during the take, 5 the take could not be written, 6 the server reported
+// an xrun during the take (a cycle some client missed: the take is no measurement, take it again).
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -72,6 +75,7 @@ struct App {
     // Written by the process callback alone.
     std::atomic<bool> done{false};
     std::atomic<bool> serverGone{false};
+    std::atomic<int>  xruns{0};
     uint64_t          position = 0;
     size_t            nextEvent = 0;
 };
@@ -108,6 +112,10 @@ bool readScore(const std::string& path, std::vector<MidiEvent>& score)
             return false;
         score.push_back(event);
     }
+    // A score may list each note's on and off together: played in time order, same-frame events
+    // as listed.
+    std::stable_sort(score.begin(), score.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.frame < b.frame; });
     return true;
 }
 
@@ -171,6 +179,14 @@ int process(jack_nframes_t count, void* arg)
 void shutdown(void* arg)
 {
     static_cast<App*>(arg)->serverGone.store(true);
+}
+
+int xrun(void* arg)
+{
+    App& app = *static_cast<App*>(arg);
+    if (app.armed.load() && !app.done.load())
+        app.xruns.fetch_add(1);
+    return 0;
 }
 
 const char* const usage =
@@ -250,6 +266,7 @@ int main(int argc, char** argv)
             return fatal(app, 3, "cannot register an input port");
     jack_set_process_callback(app.client, process, &app);
     jack_on_shutdown(app.client, shutdown, &app);
+    jack_set_xrun_callback(app.client, xrun, &app);
     if (jack_activate(app.client))
         return fatal(app, 3, "cannot activate the client");
 
@@ -288,6 +305,8 @@ int main(int argc, char** argv)
     sf_close(file);
     if (written != static_cast<sf_count_t>(app.frames))
         return fatal(app, 5, "short write to %s", app.outFile.c_str());
+    if (app.xruns.load())
+        return fatal(app, 6, "%d xruns during the take", app.xruns.load());
     jack_client_close(app.client);
     return 0;
 }

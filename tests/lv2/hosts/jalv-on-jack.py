@@ -16,6 +16,7 @@ import sound
 
 RATE = 48000
 PERIOD = 256
+XRUN = 6  # jack_take's exit status for a take with an xrun
 BANDSTACK = "urn:tapedeck-bandstack:bandstack"
 
 
@@ -109,7 +110,13 @@ class Rows:
             args += ["--play", "%s=%s" % (port, path)]
         for port in records:
             args += ["--record", port]
-        subprocess.run(args, check=True, timeout=60)
+        # A take during which some client missed a cycle is no measurement: it is taken again.
+        for _ in range(5):
+            status = subprocess.run(args, timeout=60).returncode
+            if status != XRUN:
+                break
+        if status != 0:
+            raise RuntimeError("jack_take failed (exit status %d): %s" % (status, " ".join(args)))
         return sound.read(out)[1]
 
 
