@@ -17,6 +17,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 import sound
+from rows import Rows
 
 RATE = 48000
 SUPERCLOCKS = 282240000  # Ardour 7's audio time unit, a second's share
@@ -43,13 +44,20 @@ def parameter_indices(uri):
     return indices
 
 
+def failed(what, log):
+    """Raises for a host that failed, with the end of its log, where it says why."""
+    with open(log) as f:
+        tail = [l for l in f.read().splitlines() if "has no known data type" not in l][-20:]
+    raise RuntimeError("%s failed; the end of %s:\n%s" % (what, log, "\n".join(tail)))
+
+
 def lua(script, env, log):
     """Runs a session script in ardour7-lua; gives its printed lines."""
     result = subprocess.run(["ardour7-lua", script], env=env, capture_output=True, text=True, timeout=120)
     with open(log, "w") as f:
         f.write(result.stdout + result.stderr)
     if result.returncode != 0:
-        raise RuntimeError("ardour7-lua %s failed; see %s" % (os.path.basename(script), log))
+        failed("ardour7-lua " + os.path.basename(script), log)
     return result.stdout.splitlines(), result.stdout + result.stderr
 
 
@@ -59,7 +67,7 @@ def export(session_dir, snapshot, out, env, log):
     with open(log, "w") as f:
         f.write(result.stdout + result.stderr)
     if result.returncode != 0 or not os.path.exists(out):
-        raise RuntimeError("ardour7-export %s failed; see %s" % (snapshot, log))
+        failed("ardour7-export " + snapshot, log)
     return sound.read(out)[1]
 
 
@@ -164,19 +172,6 @@ class SessionFile:
     def save(self):
         self.root.set("id-counter", str(self.next_id + 1))
         self.tree.write(self.path, encoding="UTF-8", xml_declaration=True)
-
-
-class Rows:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, what, ok, detail):
-        print("%s: %s (%s)" % (what, "ok" if ok else "FAILED", detail))
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
 
 
 def seconds(t):
@@ -302,8 +297,7 @@ def main():
                max(levels) - min(levels) < 3 and min(levels) > -40 and absent < min(levels) - 30,
                "levels %s dB, %.1f dB where no note was played" % (" ".join("%.1f" % l for l in levels), absent))
 
-    print("%d passed, %d failed" % (rows.passed, rows.failed))
-    return 1 if rows.failed else 0
+    return rows.summary()
 
 
 if __name__ == "__main__":

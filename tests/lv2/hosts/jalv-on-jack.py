@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The plug-ins in console jalv, as a user runs them: a JACK server of the test's own on the dummy
-driver (no sound card), jalv hosting the plug-in, and jack_take playing MIDI and sound into it and
+driver (no sound card), jalv hosting the plug-in, and jack_take playing sound into it and
 recording what it plays. Each row is one check, measured in the recording.
 
   jalv-on-jack.py JACK_TAKE WORK_FOLDER     (LV2_PATH leading to the bundles)
@@ -13,6 +13,7 @@ import sys
 import time
 
 import sound
+from rows import Rows
 
 RATE = 48000
 PERIOD = 256
@@ -78,34 +79,20 @@ def wait_for(ready, what, seconds=20):
         time.sleep(0.05)
 
 
-class Rows:
-    def __init__(self, take_program, work):
-        self.take_program = take_program
+class Takes:
+    """jack_take, run once a take, its files numbered in the work folder."""
+
+    def __init__(self, program, work):
+        self.program = program
         self.work = work
-        self.passed = 0
-        self.failed = 0
-        self.takes = 0
+        self.count = 0
 
-    def check(self, what, ok, detail):
-        print("%s: %s (%s)" % (what, "ok" if ok else "FAILED", detail))
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-
-    def take(self, seconds, records, score=(), midi_to=None, holds=(), plays=()):
-        """Runs jack_take once; gives the recording, one list of samples a recorded port."""
-        self.takes += 1
-        out = os.path.join(self.work, "take%d.wav" % self.takes)
-        args = [self.take_program, "--name", "take%d" % self.takes, "--out", out, "--frames", str(int(seconds * RATE))]
-        if score:
-            score_file = os.path.join(self.work, "take%d.score" % self.takes)
-            with open(score_file, "w") as f:
-                for frame, *data in score:
-                    f.write("%d %s\n" % (frame, " ".join("%02x" % b for b in data)))
-            args += ["--score", score_file, "--midi-to", midi_to]
-        for port, value in holds:
-            args += ["--hold", "%s=%g" % (port, value)]
+    def take(self, length, records, plays=()):
+        """Plays the (port, WAVE file) pairs and records the ports; gives the recording, one list of
+        samples a recorded port."""
+        self.count += 1
+        out = os.path.join(self.work, "take%d.wav" % self.count)
+        args = [self.program, "--name", "take%d" % self.count, "--out", out, "--frames", str(seconds(length))]
         for port, path in plays:
             args += ["--play", "%s=%s" % (port, path)]
         for port in records:
@@ -122,11 +109,6 @@ class Rows:
 
 def seconds(t):
     return int(t * RATE)
-
-
-def note(start, end, key, velocity=100):
-    """A note's on and off events, at times in seconds."""
-    return [(seconds(start), 0x90, key, velocity), (seconds(end), 0x80, key, 0)]
 
 
 def preset(work, name, plugin, controls):
@@ -147,16 +129,17 @@ def preset(work, name, plugin, controls):
     return uri, folder
 
 
-def eq_level(rows, jalv, tone_file):
+def eq_level(takes, jalv, tone_file):
     """The equalizer's output level for the 1 kHz tone, in windows of 20 periods."""
-    out = rows.take(1.0, [jalv.port("out")], plays=[(jalv.port("in"), tone_file)])[0]
+    out = takes.take(1.0, [jalv.port("out")], plays=[(jalv.port("in"), tone_file)])[0]
     return sound.steady_level(out[seconds(0.2):seconds(0.95)], RATE // 50)
 
 
 def main():
     take_program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    rows = Rows(take_program, work)
+    rows = Rows()
+    takes = Takes(take_program, work)
     khz = os.path.join(work, "tone-1k.wav")
     sound.sine(khz, 1000, 1.0, phase=0)
     presence, presence_folder = preset(work, "presence", BANDSTACK, {"midlo_cut": 1000, "midlo_gain": 6})
@@ -165,16 +148,16 @@ def main():
     jack = JackServer(work)
     try:
         flat = Jalv(work, "flat", BANDSTACK)
-        flat_db = eq_level(rows, flat, khz)
+        flat_db = eq_level(takes, flat, khz)
         flat.close()
         boost = Jalv(work, "boost", BANDSTACK, ["-c", "midlo_cut=1000", "-c", "midlo_gain=6"])
-        boost_db = eq_level(rows, boost, khz)
+        boost_db = eq_level(takes, boost, khz)
         boost.close()
         rows.check("bandstack: a +6 dB peak at 1 kHz set on jalv's command line lifts a 1 kHz tone by 6 dB",
                    abs(boost_db - flat_db - 6) < 0.1, "%+.2f dB" % (boost_db - flat_db))
 
         loaded = Jalv(work, "eq-loaded", BANDSTACK, ["-l", presence_folder])
-        loaded_db = eq_level(rows, loaded, khz)
+        loaded_db = eq_level(takes, loaded, khz)
         loaded.close()
         rows.check("bandstack: a state loaded at start (jalv -l) restores its controls",
                    abs(loaded_db - flat_db - 6) < 0.1, "%+.2f dB" % (loaded_db - flat_db))
@@ -183,14 +166,13 @@ def main():
         console = Jalv(work, "eq-console", BANDSTACK)
         console.command("presets")
         console.command("preset " + presence)
-        preset_db = eq_level(rows, console, khz)
+        preset_db = eq_level(takes, console, khz)
         console.close()
         rows.check("bandstack: console jalv's preset command applies the preset's controls",
                    abs(preset_db - flat_db - 6) < 0.1, "%+.2f dB" % (preset_db - flat_db))
     finally:
         jack.close()
-    print("%d passed, %d failed" % (rows.passed, rows.failed))
-    return 1 if rows.failed else 0
+    return rows.summary()
 
 
 if __name__ == "__main__":
