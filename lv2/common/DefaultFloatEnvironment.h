@@ -10,7 +10,9 @@
 #include <cfenv>
 #include <cstdint>
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
+#endif
 
 namespace lv2 {
 
@@ -36,10 +38,14 @@ private:
     // flags do not count.
     static bool inDefaultSettings()
     {
+#if defined(__x86_64__) || defined(__i386__)
         constexpr uint32_t sseControl = 0xFFC0u;  // MXCSR above its flags: DAZ, the masks, rounding, FTZ
         uint16_t           x87 = 0;
         __asm__("fnstcw %0" : "=m"(x87));
         return x87 == 0x037F && (_mm_getcsr() & sseControl) == 0x1F80u;
+#else
+        return false;  // elsewhere the whole environment is set every time
+#endif
     }
 
     bool        changed;

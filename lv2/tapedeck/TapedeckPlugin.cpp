@@ -1,5 +1,6 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 
+#include "lv2/common/DefaultFloatEnvironment.h"
 #include "lv2/tapedeck/FileMessages.h"
 #include "tapedeck/FilePlayerModule.h"
 
@@ -126,8 +127,10 @@ void TapedeckPlugin::deactivate()
 // to its frame; a patch:Get is answered on the notify port.
 void TapedeckPlugin::run(uint32_t sampleCount)
 {
-    auto* const          notify = static_cast<LV2_Atom_Sequence*>(ports[portNotify]);
-    LV2_Atom_Forge_Frame sequence;
+    // The voices' own arithmetic (pitch, envelope) as the players', whatever the host's settings.
+    const DefaultFloatEnvironment environment;
+    auto* const                   notify = static_cast<LV2_Atom_Sequence*>(ports[portNotify]);
+    LV2_Atom_Forge_Frame          sequence;
     if (notify) {
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify), notify->atom.size);
         lv2_atom_forge_sequence_head(&forge, &sequence, 0);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <xmmintrin.h>
 
+#include <cfenv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +287,23 @@ TEST(TapedeckLv2, PlaysNotesAsModhostRendersTheirGateAndPitch)
             expectSameAsModhost(host, s, reference);
         }
     }
+}
+
+// A host's audio thread that flushes subnormals to zero and rounds toward zero still gets the
+// player's own bits: every call into a player runs in the default settings.
+TEST(TapedeckLv2, AHostsFloatSettingsLeaveTheBitsAlone)
+{
+    const Scenario s = scenarios()[0];
+    LilvHost       host(optionsFor(s));
+    setChoices(host, s);
+    host.activate();
+    const unsigned int control = _mm_getcsr();
+    std::fesetround(FE_TOWARDZERO);
+    _mm_setcsr(_mm_getcsr() | 0x8040u);  // flush to zero, denormals are zero
+    play(host, s, true);
+    _mm_setcsr(control);
+    std::fesetround(FE_TONEAREST);
+    expectSameAsModhost(host, s, renderWithModhost("float_settings", patchFor(s)));
 }
 
 TEST(TapedeckLv2, WithoutAWorkerTheFileLoadsAtItsFrame)
