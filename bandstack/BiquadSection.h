@@ -34,17 +34,25 @@ void setPassThrough(BiquadSection& section);
 bool hasRunAway(const BiquadSection& section);
 
 // One sample. The order of the sum is part of the result's bits: x[n-2] and x[n] first.
-inline float tick(BiquadSection& s, float x)
+inline float tick(BiquadSection& section, float x)
 {
-    const double sum =
-        double(s.nb2) * s.x2 + double(s.nb0) * x + double(s.nb1) * s.x1 - double(s.na1) * s.y1 - double(s.na2) * s.y2;
+    const double sum = double(section.nb2) * section.x2 + double(section.nb0) * x + double(section.nb1) * section.x1 -
+                       double(section.na1) * section.y1 - double(section.na2) * section.y2;
     const float y = float(sum);
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
+    section.x2 = section.x1;
+    section.x1 = x;
+    section.y2 = section.y1;
+    section.y1 = y;
     return y;
 }
+
+// The highest frequency a design takes, as a fraction of the rate. At half the rate itself w0
+// rounds to just above pi: the shelves' poles then lie outside the unit circle and the peak's
+// hyperbolic sine overflows to non-numbers; in the last few hertz below it the rounded
+// coefficients still put the shelves' poles on or outside the circle, and a section once
+// overflowed keeps its non-numbers. Up to 0.49 of the rate every design here is stable, so the
+// frequency is held there; nothing below changes.
+constexpr double highestFrequencyRatio = 0.49;
 
 // The normalised coefficients from the raw ones. No check for a0 = 0.
 void normalize(BiquadSection& section);

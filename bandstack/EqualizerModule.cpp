@@ -52,17 +52,15 @@ struct Band {
     int32_t      frequencyPin;  // the shape and gain pins follow it
     ShapeMapping shapeMapping;
     Design       design;
-    float        initialFrequencyPin;
-    float        initialShapePin;
 };
 
 // Low shelf, three peaks, high shelf, in the order the signal passes them.
 const Band bands[chainLength] = {
-    {1, pinToSlope, designLowShelf, 0.3f, 0.8f},    // low shelf
-    {4, pinToBandwidth, designPeak, 0.4f, 0.3f},    // mid-lo peak
-    {7, pinToBandwidth, designPeak, 0.4f, 0.3f},    // mid peak
-    {10, pinToBandwidth, designPeak, 0.4f, 0.3f},   // mid-hi peak
-    {13, pinToSlope, designHighShelf, 0.6f, 0.8f},  // high shelf
+    {1, pinToSlope, designLowShelf},    // low shelf
+    {4, pinToBandwidth, designPeak},    // mid-lo peak
+    {7, pinToBandwidth, designPeak},    // mid peak
+    {10, pinToBandwidth, designPeak},   // mid-hi peak
+    {13, pinToSlope, designHighShelf},  // high shelf
 };
 
 // A float comparison on purpose: a not-a-number pin value compares equal, so it is never applied,
@@ -74,8 +72,8 @@ bool differs(float value, float remembered)
 
 }  // namespace
 
-EqualizerModule::EqualizerModule(host::HostCallback callback)
-    : EntryModuleBase(callback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
+EqualizerModule::EqualizerModule(host::HostCallback hostCallback)
+    : EntryModuleBase(hostCallback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
 {
     // A host may process before it opens: the sections then pass the input through.
     for (BiquadSection& section : sections)
@@ -107,8 +105,8 @@ void EqualizerModule::open() noexcept
     for (int32_t k = 0; k < chainLength; ++k) {
         clearState(sections[k]);
         setPassThrough(sections[k]);
-        settings[k].frequency = pinToFrequency(bands[k].initialFrequencyPin, designSampleRate);
-        settings[k].shape = bands[k].shapeMapping(bands[k].initialShapePin);
+        settings[k].frequency = pinToFrequency(bandStartUp[k].frequencyPin, designSampleRate);
+        settings[k].shape = bands[k].shapeMapping(bandStartUp[k].shapePin);
         settings[k].gainDb = 0.0f;
         lastPinValues[k] = {0.0f, 0.0f, 0.0f};
         designBand(k);
@@ -188,6 +186,17 @@ void EqualizerModule::updateBands(int32_t bufferOffset)
         if (changed)
             designBand(k);
     }
+}
+
+BiquadSection EqualizerModule::designedBand(int32_t k, float frequencyPin, float shapePin, float gainPin,
+                                            float sampleRate) noexcept
+{
+    BiquadSection section{};
+    setPassThrough(section);
+    if (sampleRate > 0.0f && sampleRate <= std::numeric_limits<float>::max())
+        bands[k].design(section, pinToFrequency(frequencyPin, sampleRate), pinToGain(gainPin),
+                        bands[k].shapeMapping(shapePin), sampleRate);
+    return section;
 }
 
 // Without a usable rate (none yet, or 0, negative or not a number at open) every frequency would be

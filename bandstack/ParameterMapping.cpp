@@ -5,7 +5,6 @@
 namespace bandstack {
 namespace {
 
-constexpr float lowestFrequency = 20.0f;
 constexpr float shapeLowest = 0.0001f;  // 0x38D1B717
 constexpr float shapeHighest = 0.999f;  // 0x3F7FBE77
 constexpr float gainHighest = 2.4f;     // 0x4019999A

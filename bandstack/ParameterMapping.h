@@ -9,7 +9,10 @@ namespace bandstack {
 // the same rounding, however far outside (infinities included).
 float clampBetween(float a, float lo, float hi);
 
-// 1 V per octave, 5 V at 440 Hz, limited to [20, rate]: the designs hold it at rate / 2.
+// The lowest frequency a frequency pin gives, in Hz.
+constexpr float lowestFrequency = 20.0f;
+
+// 1 V per octave, 5 V at 440 Hz, limited to [lowestFrequency, rate]: the designs hold it at rate / 2.
 float pinToFrequency(float value, float sampleRate);
 
 // The shelves' slope S: 10 V is 0.999.

@@ -5,6 +5,7 @@
 
 #include "bandstack/BiquadSection.h"
 #include "bandstack/SectionChain.h"
+#include "host/PinDescription.h"
 #include "modhost/lib/Instance.h"
 
 #include <algorithm>
@@ -89,8 +90,8 @@ inline void setBandPins(modhost::Instance& eq, int32_t block)
 {
     for (int k = 0; k < bandstack::chainLength; ++k) {
         const BandSetting& b = bands[k];
-        const float pins[3] = {float((std::log2(b.frequency / 440.0) + 5.0) / 10.0), isShelf(k) ? b.shape : b.shape / 4,
-                               b.gainDb / 10};
+        const float        cutPin = float((std::log2(b.frequency / 440.0) + 5.0) / host::voltsPerSignalUnit);
+        const float pins[3] = {cutPin, isShelf(k) ? b.shape : b.shape / 4, float(b.gainDb / host::voltsPerSignalUnit)};
         for (int p = 0; p < 3; ++p)
             std::fill(eq.buffer(1 + 3 * k + p), eq.buffer(1 + 3 * k + p) + block, pins[p]);
     }

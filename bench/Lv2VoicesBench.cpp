@@ -1,236 +1,217 @@
-// tapedeck.lv2 playing sixteen held notes in sixteen voices, beside sixteen player instances
-// driven directly through the library's exports at the same pitches, over 256-sample blocks at
-// 48 kHz of a 44.1 kHz stereo file, on repeat. The plug-in is loaded and driven as an LV2 host
-// does: its library opened, its descriptor's entries called, the notes sent as MIDI events on its
-// control port. Ends with the ratio of the two times (the adapter's cost over the players').
-#include "bench/NoiseWave.h"
-#include "bench/PlayerPins.h"
-#include "bench/RatioReporter.h"
-#include "bench/TapedeckLibrary.h"
-
-#include <benchmark/benchmark.h>
+// Sixteen instances of tapedeck.lv2 playing one long file, each at its own pitch, 256-sample
+// blocks at 48 kHz, driven through the library's descriptor as a host drives it (the worker run
+// between blocks): the time per block for all sixteen, and the memory the file cost them while
+// they play and once they are freed. Given the
+// bundle's library and, to compare, the same plug-in built with the player reading the disk.
+//
+//   bench_lv2_voices LIBRARY FILE.wav [--blocks N]
+//
+// Prints one JSON line.
 #include <dlfcn.h>
 #include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
-#include <sndfile.h>
+#include <lv2/worker/worker.h>
 
-#include "lv2/tapedeck/TapedeckPlugin.h"
-#include "modhost/lib/Error.h"
-#include "modhost/lib/Instance.h"
-
-#include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double  rate = 48000.0;
-constexpr int32_t block = 256;
-constexpr int32_t blocksPerPass = 375;  // two seconds
-constexpr int32_t voices = 16;
-constexpr int32_t root = 60;
+constexpr const char* tapedeckUri = "urn:tapedeck-bandstack:tapedeck";
+constexpr uint32_t    blockSize = 256;
+constexpr double      sampleRate = 48000.0;
+constexpr int         instanceCount = 16;
+constexpr uint32_t    portOutputL = 0, portOutputR = 1, portControl = 16, portNotify = 17, portCount = 18;
+constexpr size_t      atomBytes = 1 << 14;
 
-using Port = lv2::TapedeckPlugin::Port;
-
-std::string filePath()
-{
-    return std::string(BENCH_FILE_DIR) + "/bench-lv2-voices.wav";
-}
-
-// The note of each voice: a chord spread over two octaves either side of the root.
-int32_t noteOf(int32_t voice)
-{
-    return root - 24 + 3 * voice;
-}
-
-// The smallest host the plug-in runs in: URIDs, its ports, MIDI and the file on its control port.
-class PluginHost {
-public:
-    PluginHost()
+struct Uris {
+    std::map<std::string, LV2_URID> ids;
+    static LV2_URID                 map(LV2_URID_Map_Handle handle, const char* uri)
     {
-        const std::string library = std::string(LV2_BUNDLE_DIR) + "/tapedeck.lv2/tapedeck.so";
-        handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        const auto entry =
-            handle ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(handle, "lv2_descriptor")) : nullptr;
-        descriptor = entry ? entry(0) : nullptr;
-        if (!descriptor)
-            return;
-        const LV2_Feature        mapFeature{LV2_URID__map, &map};
-        const LV2_Feature* const features[] = {&mapFeature, nullptr};
-        instance = descriptor->instantiate(descriptor, rate, BENCH_FILE_DIR, features);
-        if (!instance)
-            return;
-        lv2_atom_forge_init(&forge, &map);
-        for (uint32_t port = 0; port < lv2::TapedeckPlugin::keyboardPortCount; ++port)
-            descriptor->connect_port(instance, port, &controls[port]);
-        controls[Port::portVoices] = static_cast<float>(voices);
-        controls[Port::portRetrigger] = 1.0f;
-        controls[Port::portRepeat] = 1.0f;
-        controls[Port::portEndAdj] = 1.0f;
-        controls[Port::portRootNote] = static_cast<float>(root);
-        controls[Port::portAttack] = 2.0f;
-        controls[Port::portRelease] = 5.0f;
-        controls[Port::portVelocity] = 100.0f;
-        controls[Port::portBendRange] = 2.0f;
-        descriptor->connect_port(instance, Port::portOutputL, left.data());
-        descriptor->connect_port(instance, Port::portOutputR, right.data());
-        descriptor->connect_port(instance, Port::portControl, control.data());
-        descriptor->connect_port(instance, Port::portNotify, notify.data());
-        descriptor->activate(instance);
+        auto& ids = static_cast<Uris*>(handle)->ids;
+        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
     }
-    ~PluginHost()
-    {
-        if (instance) {
-            descriptor->deactivate(instance);
-            descriptor->cleanup(instance);
-        }
-        if (handle)
-            dlclose(handle);
-    }
-    PluginHost(const PluginHost&) = delete;
-    PluginHost& operator=(const PluginHost&) = delete;
-
-    bool ready() const { return instance != nullptr; }
-
-    // One block, with the file set (no worker: it loads in the block) or notes on, or nothing.
-    void run(bool setFile, bool notesOn)
-    {
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control.data()), control.size() * 8);
-        LV2_Atom_Forge_Frame sequence;
-        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
-        if (setFile) {
-            lv2_atom_forge_frame_time(&forge, 0);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object(&forge, &object, 0, map.map(this, LV2_PATCH__Set));
-            lv2_atom_forge_key(&forge, map.map(this, LV2_PATCH__property));
-            lv2_atom_forge_urid(&forge, map.map(this, lv2::fileParameterUri));
-            lv2_atom_forge_key(&forge, map.map(this, LV2_PATCH__value));
-            lv2_atom_forge_path(&forge, filePath().c_str(), static_cast<uint32_t>(filePath().size() + 1));
-            lv2_atom_forge_pop(&forge, &object);
-        }
-        for (int32_t v = 0; notesOn && v < voices; ++v) {
-            const uint8_t message[3] = {LV2_MIDI_MSG_NOTE_ON, static_cast<uint8_t>(noteOf(v)), 127};
-            lv2_atom_forge_frame_time(&forge, 0);
-            lv2_atom_forge_atom(&forge, sizeof message, map.map(this, LV2_MIDI__MidiEvent));
-            lv2_atom_forge_write(&forge, message, sizeof message);
-        }
-        lv2_atom_forge_pop(&forge, &sequence);
-        auto* const out = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
-        out->atom.size = static_cast<uint32_t>(notify.size() * 8 - sizeof(LV2_Atom));
-        out->atom.type = 0;
-        descriptor->run(instance, block);
-    }
-
-    const float* output() const { return left.data(); }
-
-private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle self, const char* uri)
-    {
-        auto& urids = static_cast<PluginHost*>(self)->urids;
-        return urids.emplace(uri, static_cast<LV2_URID>(urids.size() + 1)).first->second;
-    }
-
-    void*                                                     handle = nullptr;
-    const LV2_Descriptor*                                     descriptor = nullptr;
-    LV2_Handle                                                instance = nullptr;
-    std::map<std::string, LV2_URID>                           urids;
-    LV2_URID_Map                                              map{this, mapUri};
-    LV2_Atom_Forge                                            forge;
-    std::array<float, lv2::TapedeckPlugin::keyboardPortCount> controls{};
-    std::vector<float>    left = std::vector<float>(block), right = std::vector<float>(block);
-    std::vector<uint64_t> control = std::vector<uint64_t>(1024), notify = std::vector<uint64_t>(1024);
 };
 
-void lv2Voices(benchmark::State& state)
+// One instance with its ports, and the work it scheduled, run at once as a host's worker would
+// between blocks.
+struct Voice {
+    LV2_Handle            handle = nullptr;
+    std::vector<float>    left = std::vector<float>(blockSize), right = std::vector<float>(blockSize);
+    std::vector<float>    controls = std::vector<float>(portCount, 0.0f);
+    std::vector<uint64_t> control = std::vector<uint64_t>(atomBytes / 8), notify = std::vector<uint64_t>(atomBytes / 8);
+    std::vector<std::vector<uint8_t>> work, responses;
+
+    static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data)
+    {
+        static_cast<Voice*>(h)->work.emplace_back(static_cast<const uint8_t*>(data),
+                                                  static_cast<const uint8_t*>(data) + size);
+        return LV2_WORKER_SUCCESS;
+    }
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t size, const void* data)
+    {
+        static_cast<Voice*>(h)->responses.emplace_back(static_cast<const uint8_t*>(data),
+                                                       static_cast<const uint8_t*>(data) + size);
+        return LV2_WORKER_SUCCESS;
+    }
+};
+
+// The process's resident memory, which holds a file's image once it is read.
+int64_t residentBytes()
 {
-    PluginHost host;
-    if (!host.ready()) {
-        state.SkipWithError("tapedeck.lv2 made no instance");
-        return;
-    }
-    host.run(true, false);
-    host.run(false, true);
-    for (auto _ : state) {
-        for (int32_t b = 0; b < blocksPerPass; ++b)
-            host.run(false, false);
-        benchmark::DoNotOptimize(host.output()[block - 1]);
-    }
-    state.SetItemsProcessed(state.iterations() * blocksPerPass * block);
+    std::ifstream status("/proc/self/status");
+    std::string   line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atoll(line.c_str() + 6) * 1024;
+    return -1;
 }
 
-// The same notes as sixteen players, each with its Gate held open at its Pitch, their outputs
-// summed as the plug-in sums its voices.
-void moduleInstances(benchmark::State& state)
+[[noreturn]] void fatal(const std::string& message)
 {
-    using namespace benchpins;
-    const modhost::ModuleLibrary* library = tapedeckLibrary(state);
-    if (!library)
-        return;
-    modhost::InstanceOptions options;
-    options.blockSize = block;
-    options.sampleRate = rate;
-    std::vector<std::unique_ptr<modhost::Instance>> players;
-    try {
-        for (int32_t v = 0; v < voices; ++v)
-            players.push_back(modhost::Instance::create(*library, options));
-    } catch (const modhost::Error& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    for (int32_t v = 0; v < voices; ++v) {
-        modhost::Instance& player = *players[static_cast<size_t>(v)];
-        player.open();
-        player.setText(fileNamePin, filePath());
-        player.announce(gatePin, 2);
-        player.announce(pitchPin, 2);
-        const float pitch = static_cast<float>((5.0 + (noteOf(v) - root) / 12.0) / 10.0);
-        for (int32_t i = 0; i < block; ++i) {
-            player.buffer(gatePin)[i] = 1.0f;
-            player.buffer(endAdjPin)[i] = 1.0f;
-            player.buffer(pitchPin)[i] = pitch;
-        }
-    }
-    std::vector<float> sum(block);
-    for (auto _ : state) {
-        for (int32_t b = 0; b < blocksPerPass; ++b) {
-            for (int32_t v = 0; v < voices; ++v) {
-                modhost::Instance& player = *players[static_cast<size_t>(v)];
-                player.process(0, block);
-                const float* const out = player.buffer(outLPin);
-                for (int32_t i = 0; i < block; ++i)
-                    sum[static_cast<size_t>(i)] = v == 0 ? out[i] : sum[static_cast<size_t>(i)] + out[i];
-            }
-        }
-        benchmark::DoNotOptimize(sum[block - 1]);
-    }
-    state.SetItemsProcessed(state.iterations() * blocksPerPass * block);
+    std::fprintf(stderr, "bench_lv2_voices: %s\n", message.c_str());
+    std::exit(1);
 }
-
-BENCHMARK(lv2Voices)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(moduleInstances)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!benchpins::writeNoiseWave(filePath(), 44100, 44100)) {
-        std::fprintf(stderr, "cannot write the benchmark file in %s\n", BENCH_FILE_DIR);
-        return 1;
+    // 1. The arguments.
+    if (argc < 3)
+        fatal("usage: bench_lv2_voices LIBRARY FILE.wav [--blocks N]");
+    const std::string library = argv[1];
+    const std::string file = std::filesystem::absolute(argv[2]).string();
+    const int         blocks = argc >= 5 && std::strcmp(argv[3], "--blocks") == 0 ? std::atoi(argv[4]) : 4000;
+
+    // 2. The plug-in's descriptor, and the features a host offers.
+    void* const library_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library_)
+        fatal(dlerror());
+    const auto            descriptorOf = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library_, "lv2_descriptor"));
+    const LV2_Descriptor* descriptor = nullptr;
+    for (uint32_t i = 0; descriptorOf && (descriptor = descriptorOf(i)); ++i)
+        if (std::strcmp(descriptor->URI, tapedeckUri) == 0)
+            break;
+    if (!descriptor)
+        fatal("no " + std::string(tapedeckUri) + " in " + library);
+    const auto* const worker =
+        static_cast<const LV2_Worker_Interface*>(descriptor->extension_data(LV2_WORKER__interface));
+    Uris               uris;
+    LV2_URID_Map       map{&uris, Uris::map};
+    int32_t            maxBlock = blockSize;
+    LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, Uris::map(&uris, LV2_BUF_SIZE__maxBlockLength), sizeof maxBlock,
+         Uris::map(&uris, LV2_ATOM__Int), &maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &map);
+
+    // 3. Sixteen instances, each told the file and a note: the root and the fifteen semitones above.
+    const int64_t                    residentBefore = residentBytes();
+    std::vector<Voice>               voices(instanceCount);
+    std::vector<LV2_Worker_Schedule> schedules(instanceCount);
+    const auto                       runWorker = [&](Voice& v) {
+        for (const auto& piece : v.work)
+            worker->work(v.handle, Voice::respond, &v, static_cast<uint32_t>(piece.size()), piece.data());
+        v.work.clear();
+        for (const auto& response : v.responses)
+            worker->work_response(v.handle, static_cast<uint32_t>(response.size()), response.data());
+        v.responses.clear();
+    };
+    const auto runBlock = [&](Voice& v, const std::function<void()>& events) {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(v.control.data()), atomBytes);
+        lv2_atom_forge_sequence_head(&forge, &frame, 0);
+        events();
+        lv2_atom_forge_pop(&forge, &frame);
+        auto* const notify = reinterpret_cast<LV2_Atom_Sequence*>(v.notify.data());
+        notify->atom.size = atomBytes - sizeof(LV2_Atom);
+        notify->atom.type = 0;
+        descriptor->run(v.handle, blockSize);
+    };
+    for (int k = 0; k < instanceCount; ++k) {
+        Voice& v = voices[k];
+        schedules[k] = LV2_Worker_Schedule{&v, Voice::schedule};
+        const LV2_Feature        mapFeature{LV2_URID__map, &map};
+        const LV2_Feature        optionsFeature{LV2_OPTIONS__options, options};
+        const LV2_Feature        scheduleFeature{LV2_WORKER__schedule, &schedules[k]};
+        const LV2_Feature* const features[] = {&mapFeature, &optionsFeature, &scheduleFeature, nullptr};
+        v.handle = descriptor->instantiate(descriptor, sampleRate, "", features);
+        if (!v.handle)
+            fatal("the plug-in made no instance");
+        v.controls[13] = 60.0f;  // root note
+        v.controls[9] = 1.0f;    // repeat on
+        for (uint32_t port = 0; port < portCount; ++port) {
+            void* data = port >= 8 && port < 16 ? &v.controls[port] : nullptr;
+            if (port == portOutputL)
+                data = v.left.data();
+            else if (port == portOutputR)
+                data = v.right.data();
+            else if (port == portControl)
+                data = v.control.data();
+            else if (port == portNotify)
+                data = v.notify.data();
+            descriptor->connect_port(v.handle, port, data);
+        }
+        descriptor->activate(v.handle);
+        runBlock(v, [&] {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &object, 0, Uris::map(&uris, LV2_PATCH__Set));
+            lv2_atom_forge_key(&forge, Uris::map(&uris, LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge, Uris::map(&uris, "urn:tapedeck-bandstack:tapedeck#file"));
+            lv2_atom_forge_key(&forge, Uris::map(&uris, LV2_PATCH__value));
+            lv2_atom_forge_path(&forge, file.c_str(), static_cast<uint32_t>(file.size()));
+            lv2_atom_forge_pop(&forge, &object);
+        });
+        runWorker(v);
+        runBlock(v, [&] {
+            const uint8_t note[3] = {LV2_MIDI_MSG_NOTE_ON, static_cast<uint8_t>(60 + k), 100};
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_atom(&forge, sizeof note, Uris::map(&uris, LV2_MIDI__MidiEvent));
+            lv2_atom_forge_write(&forge, note, sizeof note);
+        });
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("lv2Voices/") && reporter.times.count("moduleInstances/"))
-        std::printf("16 voices: tapedeck.lv2 / 16 player instances time ratio %.2f (goal: at most 1.2)\n",
-                    reporter.times["lv2Voices/"] / reporter.times["moduleInstances/"]);
-    benchmark::Shutdown();
-    std::remove(filePath().c_str());
+    const int64_t residentPlaying = residentBytes();
+
+    // 4. The measured blocks: each instance once per block, as a host's audio thread runs them.
+    const auto start = std::chrono::steady_clock::now();
+    double     sum = 0.0;
+    for (int b = 0; b < blocks; ++b)
+        for (Voice& v : voices) {
+            runBlock(v, [] {});
+            sum += v.left[blockSize - 1];
+        }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // 5. The instances freed, the last of them freeing the image; then the result.
+    for (Voice& v : voices) {
+        descriptor->deactivate(v.handle);
+        descriptor->cleanup(v.handle);
+    }
+    const int64_t residentFreed = residentBytes();
+    std::printf(
+        "{\"workload\": \"lv2-voices\", \"library\": \"%s\", \"instances\": %d, \"blocks\": %d, "
+        "\"block_size\": %u, \"file_bytes\": %lld, \"resident_bytes\": %lld, \"resident_after_cleanup\": %lld, "
+        "\"us_per_block\": %.3f, \"check\": %g}\n",
+        std::filesystem::path(library).filename().c_str(), instanceCount, blocks, blockSize,
+        static_cast<long long>(std::filesystem::file_size(file)),
+        static_cast<long long>(residentPlaying - residentBefore),
+        static_cast<long long>(residentFreed - residentBefore), seconds / blocks * 1e6, sum);
     return 0;
 }

@@ -5,15 +5,16 @@
 // libsndfile time / player time for the same file frames (above 1.0: the player is faster),
 // against libsndfile at its fastest read size, from the medians of repeated runs.
 #include "bench/NoiseWave.h"
-#include "bench/PlayerPins.h"
 #include "bench/RatioReporter.h"
 #include "bench/TapedeckLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include "host/PinDescription.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
+#include "tapedeck/FilePlayerModule.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,7 +30,7 @@ constexpr int seconds = 60;
 constexpr int frames = rate * seconds;
 constexpr int block = 256;
 
-using namespace benchpins;
+using Pin = tapedeck::FilePlayerModule::Pin;
 
 std::string filePath()
 {
@@ -42,7 +43,7 @@ void playerStream(benchmark::State& state)
 {
     const float                   pitch = static_cast<float>(state.range(0)) / 1000.0f;  // in host units, 1.0 = 10 V
     const bool                    reverse = state.range(1) != 0;
-    const modhost::ModuleLibrary* library = tapedeckLibrary(state);
+    const modhost::ModuleLibrary* library = benchpins::tapedeckLibrary(state);
     if (!library)
         return;
     modhost::InstanceOptions options;
@@ -55,19 +56,19 @@ void playerStream(benchmark::State& state)
         return;
     }
     instance->open();
-    instance->setEnum(repeatPin, 0);
-    instance->setEnum(directionPin, reverse ? 1 : 0);
-    instance->setText(fileNamePin, filePath());
-    instance->announce(gatePin, 2);
+    instance->setEnum(Pin::pinRepeat, 0);
+    instance->setEnum(Pin::pinDirection, reverse ? 1 : 0);
+    instance->setText(Pin::pinWaveFile, filePath());
+    instance->announce(Pin::pinGate, 2);
     for (int32_t i = 0; i < block; ++i) {
-        instance->buffer(gatePin)[i] = 1.0f;
-        instance->buffer(endAdjPin)[i] = 1.0f;
-        instance->buffer(pitchPin)[i] = pitch;
+        instance->buffer(Pin::pinGate)[i] = 1.0f;
+        instance->buffer(Pin::pinEndAdj)[i] = 1.0f;
+        instance->buffer(Pin::pinPitch)[i] = pitch;
     }
-    const double       speed = std::pow(2.0, 10.0 * pitch - 5.0);
+    const double       speed = std::pow(2.0, host::voltsPerSignalUnit * pitch - 5.0);
     const int64_t      samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
-    float* const       rewind = instance->buffer(rewindPin);
-    const float* const out = instance->buffer(outLPin);
+    float* const       rewind = instance->buffer(Pin::pinRewind);
+    const float* const out = instance->buffer(Pin::pinOutputL);
 
     for (auto _ : state) {
         rewind[0] = 1.0f;

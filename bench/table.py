@@ -352,7 +352,7 @@ def build_table(raw):
     eq = gbench(os.path.join(raw, "gbench-equalizer.json"))
     pl = gbench(os.path.join(raw, "gbench-player.json"))
     wr = gbench(os.path.join(raw, "gbench-wave_reader.json"))
-    lv = gbench(os.path.join(raw, "gbench-lv2_voices.json"))
+    lv = gbench(os.path.join(raw, "gbench-sampler_voices.json"))
     modules = [m if "round_seconds" not in m else
                dict(m, median_seconds=statistics.median(m["round_seconds"]),
                     mframes_per_s=m["frames_per_pass"] / statistics.median(m["round_seconds"]) / 1e6)
@@ -427,9 +427,23 @@ def build_table(raw):
                   note=f"linux; no file, so the player sleeps: the adapter's own cost; "
                        f"{r['samples'] / 48000 / r['seconds']:.0f}x real time")
 
+    # Sixteen tapedeck.lv2 instances on one 10-minute file, from the file's image in memory, beside
+    # the same plug-in reading the disk as it plays.
+    voices = {r["library"]: r for r in read_lines(os.path.join(raw, "lv2voices.jsonl"))}
+    memory, disk = voices.get("tapedeck.so"), voices.get("tapedeck_streaming_lv2.so")
+    t.compare("lv2", "tapedeck.lv2, 16 instances on one 10-minute file: time per block, from memory vs reading the disk",
+              memory and memory["us_per_block"], disk and disk["us_per_block"], "us", 1.0, higher=False,
+              note="linux; 256-sample blocks at 48 kHz, each instance at its own pitch, the file in the page cache")
+    if memory:
+        mib = 1 << 20
+        t.compare("lv2", "tapedeck.lv2, 16 instances on one file: memory in use vs 16 images of the file",
+                  memory["resident_bytes"] / mib, 16 * memory["file_bytes"] / mib, "MiB", 15, higher=False,
+                  note=f"linux; resident memory added: one image of the {memory['file_bytes'] / mib:.0f} MiB file, "
+                       f"as stored; {memory['resident_after_cleanup'] / mib:.1f} MiB left once the instances are freed")
+
     # tapedeck.lv2 with 16 voices sounding, as a host drives it, beside 16 players driven directly.
     t.compare("lv2", "tapedeck.lv2, 16 voices, vs 16 player instances through the exports",
-              time_rounds(lv.get("lv2Voices")), time_rounds(lv.get("moduleInstances")), "ms", 1 / 1.2, higher=False,
+              time_rounds(lv.get("samplerVoices")), time_rounds(lv.get("moduleInstances")), "ms", 1 / 1.2, higher=False,
               note="linux; 16 held notes, 256-sample blocks at 48 kHz, two seconds")
 
     # Instructions per sample: the noise-free column.

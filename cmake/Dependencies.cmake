@@ -17,16 +17,18 @@ target_include_directories(tomlplusplus SYSTEM INTERFACE ${header_only_root})
 
 # libsndfile (PkgConfig::SNDFILE), natively: modhost writes its WAVE files with it, and the tests
 # and benchmarks hold our reader and player against it.
-# PortAudio (PkgConfig::PORTAUDIO), natively: `modhost play` plays through it.
+# PortAudio (PkgConfig::PORTAUDIO), natively: `modhost play` plays through it, and converts with
+# libsoxr (PkgConfig::SOXR) for an output that runs at another rate than the patch.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
   pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+  pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
-# tests host the plug-ins with lilv (PkgConfig::LILV), and drive jalv through JACK with a client
-# of their own (PkgConfig::JACK).
+# tests host the plug-ins with lilv (PkgConfig::LILV), record real-time playback as a JACK client
+# and drive jalv through JACK with a client of their own (PkgConfig::JACK).
 if(NOT WIN32)
   pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
   if(MODULES_BUILD_TESTS)

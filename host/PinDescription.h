@@ -13,6 +13,10 @@ enum PinDirection : int32_t {
     pinOutput = 1,
 };
 
+// A signal pin's value of 1.0 stands for this many volts: a host multiplies by it to show volts
+// and divides by it to set a pin from volts.
+inline constexpr double voltsPerSignalUnit = 10.0;
+
 // What a pin carries, and what its module variable holds.
 enum Datatype : int32_t {
     datatypeEnum = 0,     // signed 16-bit index into the comma-separated list of extraText

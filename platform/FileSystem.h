@@ -9,18 +9,36 @@
 
 namespace platform {
 
-// Why `path` cannot be opened and read as a regular file, in words ("does not exist", "is a
-// folder", "is not a regular file (a device, a pipe or a socket)", "cannot be read: ..."), or
-// empty when it can. Links are followed.
-std::string regularFileFault(const std::string& path);
+// Why a path cannot be used as asked: the kind for the caller to act on, and the words for the
+// user, which follow the path in a message ("does not exist", "is a folder", ...).
+struct FileFault {
+    enum class Kind {
+        none,        // no fault: the words are empty
+        missing,     // "does not exist"
+        folder,      // "is a folder"
+        link,        // "is a symbolic link"
+        notRegular,  // "is not a regular file (a device, a pipe or a socket)"
+        unreadable,  // "cannot be read: ..." with the system's reason
+        tooLarge,    // "is larger than ... bytes"
+    };
+
+    Kind        kind = Kind::none;
+    std::string words;
+
+    explicit operator bool() const { return kind != Kind::none; }
+};
+
+// Why `path` cannot be opened and read as a regular file, or none when it can. Links are
+// followed.
+FileFault regularFileFault(const std::string& path);
 
 // Reads the regular file `path` whole into `contents` when it holds at most `limit` bytes.
-// Answers empty, or why not: the words of regularFileFault, or "is larger than ... bytes".
-std::string readRegularFile(const std::string& path, size_t limit, std::string& contents);
+// Answers none, or why not: a fault of regularFileFault, or tooLarge.
+FileFault readRegularFile(const std::string& path, size_t limit, std::string& contents);
 
-// Why whatever is at `path` must not be replaced by a new file ("is a folder", "is a symbolic
-// link", "is not a regular file ..."), or empty when the path is absent or a regular file.
-std::string replaceFault(const std::string& path);
+// Why whatever is at `path` must not be replaced by a new file (a folder, a symbolic link, not a
+// regular file, or unreadable), or none when the path is absent or a regular file.
+FileFault replaceFault(const std::string& path);
 
 // The file a path leads to, links followed, as the system tells files apart.
 struct FileIdentity {

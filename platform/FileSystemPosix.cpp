@@ -11,26 +11,28 @@ namespace platform {
 
 namespace {
 
-std::string kindFault(mode_t mode)
+FileFault kindFault(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return "is a folder";
+        return {FileFault::Kind::folder, "is a folder"};
     if (S_ISLNK(mode))
-        return "is a symbolic link";
-    return S_ISREG(mode) ? std::string() : "is not a regular file (a device, a pipe or a socket)";
+        return {FileFault::Kind::link, "is a symbolic link"};
+    if (!S_ISREG(mode))
+        return {FileFault::Kind::notRegular, "is not a regular file (a device, a pipe or a socket)"};
+    return {};
 }
 
-std::string errorFault(int error)
+FileFault errorFault(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return "does not exist";
-    return std::string("cannot be read: ") + std::strerror(error);
+        return {FileFault::Kind::missing, "does not exist"};
+    return {FileFault::Kind::unreadable, std::string("cannot be read: ") + std::strerror(error)};
 }
 
 // Looked at before it is opened, since opening a device may act on it; then opened without
 // waiting, in case it was exchanged meanwhile for a pipe (which would wait for a writer) or a
 // device. The descriptor reads blocking again once it is known to be a regular file.
-int openRegular(const std::string& path, std::string& fault)
+int openRegular(const std::string& path, FileFault& fault)
 {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
@@ -38,7 +40,7 @@ int openRegular(const std::string& path, std::string& fault)
         return -1;
     }
     fault = kindFault(status.st_mode);
-    if (!fault.empty())
+    if (fault)
         return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -46,9 +48,9 @@ int openRegular(const std::string& path, std::string& fault)
         return -1;
     }
     fault = ::fstat(fd, &status) != 0 ? errorFault(errno) : kindFault(status.st_mode);
-    if (fault.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    if (!fault && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         fault = errorFault(errno);
-    if (!fault.empty()) {
+    if (fault) {
         ::close(fd);
         return -1;
     }
@@ -57,19 +59,19 @@ int openRegular(const std::string& path, std::string& fault)
 
 }  // namespace
 
-std::string regularFileFault(const std::string& path)
+FileFault regularFileFault(const std::string& path)
 {
-    std::string fault;
-    const int   fd = openRegular(path, fault);
+    FileFault fault;
+    const int fd = openRegular(path, fault);
     if (fd >= 0)
         ::close(fd);
     return fault;
 }
 
-std::string readRegularFile(const std::string& path, size_t limit, std::string& contents)
+FileFault readRegularFile(const std::string& path, size_t limit, std::string& contents)
 {
-    std::string fault;
-    const int   fd = openRegular(path, fault);
+    FileFault fault;
+    const int fd = openRegular(path, fault);
     if (fd < 0)
         return fault;
     contents.clear();
@@ -85,7 +87,7 @@ std::string readRegularFile(const std::string& path, size_t limit, std::string& 
         if (n == 0)
             break;
         if (contents.size() + static_cast<size_t>(n) > limit) {
-            fault = "is larger than " + std::to_string(limit) + " bytes";
+            fault = {FileFault::Kind::tooLarge, "is larger than " + std::to_string(limit) + " bytes"};
             break;
         }
         contents.append(buffer, static_cast<size_t>(n));
@@ -94,11 +96,11 @@ std::string readRegularFile(const std::string& path, size_t limit, std::string& 
     return fault;
 }
 
-std::string replaceFault(const std::string& path)
+FileFault replaceFault(const std::string& path)
 {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT ? std::string() : errorFault(errno);
+        return errno == ENOENT ? FileFault() : errorFault(errno);
     return kindFault(status.st_mode);
 }
 

@@ -8,30 +8,32 @@ namespace {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-constexpr const char* notRegular = "is not a regular file (a device, a pipe or a socket)";
+const FileFault notRegular{FileFault::Kind::notRegular, "is not a regular file (a device, a pipe or a socket)"};
 
-std::string errorFault(DWORD error)
+const FileFault folderFault{FileFault::Kind::folder, "is a folder"};
+
+FileFault errorFault(DWORD error)
 {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
-        return "does not exist";
+        return {FileFault::Kind::missing, "does not exist"};
     // What wine answers for a name of a named pipe or a device of its host system.
     if (error == ERROR_INVALID_PARAMETER)
         return notRegular;
-    return "cannot be read (Windows error " + std::to_string(error) + ")";
+    return {FileFault::Kind::unreadable, "cannot be read (Windows error " + std::to_string(error) + ")"};
 }
 
-std::string attributeFault(DWORD attributes)
+FileFault attributeFault(DWORD attributes)
 {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return "is a folder";
+        return folderFault;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return "is a symbolic link";
+        return {FileFault::Kind::link, "is a symbolic link"};
     return {};
 }
 
 // Only files on a disk are regular files; devices (NUL, CON, a serial port) and pipes are not.
 // Opening a pipe or a device this way does not wait.
-HANDLE openRegular(const std::string& path, DWORD access, std::string& fault)
+HANDLE openRegular(const std::string& path, DWORD access, FileFault& fault)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -39,7 +41,7 @@ HANDLE openRegular(const std::string& path, DWORD access, std::string& fault)
         return INVALID_HANDLE_VALUE;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        fault = "is a folder";
+        fault = folderFault;
         return INVALID_HANDLE_VALUE;
     }
     HANDLE file = CreateFileA(path.c_str(), access, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -52,25 +54,25 @@ HANDLE openRegular(const std::string& path, DWORD access, std::string& fault)
         fault = notRegular;
         return INVALID_HANDLE_VALUE;
     }
-    fault.clear();
+    fault = {};
     return file;
 }
 
 }  // namespace
 
-std::string regularFileFault(const std::string& path)
+FileFault regularFileFault(const std::string& path)
 {
-    std::string fault;
-    HANDLE      file = openRegular(path, GENERIC_READ, fault);
+    FileFault fault;
+    HANDLE    file = openRegular(path, GENERIC_READ, fault);
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
     return fault;
 }
 
-std::string readRegularFile(const std::string& path, size_t limit, std::string& contents)
+FileFault readRegularFile(const std::string& path, size_t limit, std::string& contents)
 {
-    std::string fault;
-    HANDLE      file = openRegular(path, GENERIC_READ, fault);
+    FileFault fault;
+    HANDLE    file = openRegular(path, GENERIC_READ, fault);
     if (file == INVALID_HANDLE_VALUE)
         return fault;
     contents.clear();
@@ -84,7 +86,7 @@ std::string readRegularFile(const std::string& path, size_t limit, std::string& 
         if (got == 0)
             break;
         if (contents.size() + got > limit) {
-            fault = "is larger than " + std::to_string(limit) + " bytes";
+            fault = {FileFault::Kind::tooLarge, "is larger than " + std::to_string(limit) + " bytes"};
             break;
         }
         contents.append(buffer, got);
@@ -93,19 +95,19 @@ std::string readRegularFile(const std::string& path, size_t limit, std::string& 
     return fault;
 }
 
-std::string replaceFault(const std::string& path)
+FileFault replaceFault(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         // Under a missing folder the target is absent too; the folder is the caller's to name.
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::string() : errorFault(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileFault() : errorFault(error);
     }
-    const std::string fault = attributeFault(attributes);
-    if (!fault.empty())
+    const FileFault fault = attributeFault(attributes);
+    if (fault)
         return fault;
-    std::string openFault;
-    HANDLE      file = openRegular(path, 0, openFault);
+    FileFault openFault;
+    HANDLE    file = openRegular(path, 0, openFault);
     if (file == INVALID_HANDLE_VALUE)
         return openFault;
     CloseHandle(file);

@@ -27,9 +27,9 @@ bool SharedLibrary::load(const std::string& path, std::string& error)
     // A bare name would be searched on the system's library path; a host names a file.
     const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
     // Only a regular file: loading a named pipe would wait for a writer forever.
-    const std::string fault = regularFileFault(name);
-    if (!fault.empty()) {
-        error = path + " " + fault;
+    const FileFault fault = regularFileFault(name);
+    if (fault) {
+        error = path + " " + fault.words;
         return false;
     }
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -25,9 +25,9 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
 bool SharedLibrary::load(const std::string& path, std::string& error)
 {
     // Only a regular file: loading a named pipe would wait for a writer forever.
-    const std::string fault = regularFileFault(path);
-    if (!fault.empty()) {
-        error = path + " " + fault;
+    const FileFault fault = regularFileFault(path);
+    if (fault) {
+        error = path + " " + fault.words;
         return false;
     }
     HMODULE module = LoadLibraryA(path.c_str());

@@ -41,7 +41,7 @@ python3 bench/long_wave.py "$data/stereo16.wav" "$data/long16.wav" $((1 << 30))
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 
 # Google Benchmark, one process per area, each beside its peer.
-for area in equalizer player wave_reader lv2_voices; do
+for area in equalizer player wave_reader sampler_voices; do
   step "bench_$area"
   (cd "$native/bench" && taskset -c "$cpu" "../bin/bench_$area" --benchmark_out="$PWD/../../../$raw/gbench-$area.json" \
     --benchmark_out_format=json) >"$raw/gbench-$area.log" 2>&1
@@ -185,6 +185,15 @@ for uri in urn:tapedeck-bandstack:bandstack urn:tapedeck-bandstack:tapedeck; do
       >>"$raw/lv2bench.txt"
   done
 done
+
+# Sixteen tapedeck.lv2 instances on one 10-minute file, from its image in memory and, the same
+# plug-in built with the system's file interface, reading the disk as they play; on one core.
+step "tapedeck.lv2, 16 instances on a 10-minute file, on CPU $cpu"
+sox -V1 -n -r 44100 -c 2 -b 16 "$data/ten-minutes.wav" synth 600 whitenoise vol 0.5
+for library in "$native/lib/lv2/tapedeck.lv2/tapedeck.so" "$native/bench-lib/tapedeck_streaming_lv2.so"; do
+  taskset -c "$cpu" "$native/bin/bench_lv2_voices" "$library" "$data/ten-minutes.wav" >>"$raw/lv2voices.jsonl"
+done
+rm -f "$data/ten-minutes.wav"
 
 step "table"
 python3 bench/table.py table "$raw" out/bench.md out/bench.json

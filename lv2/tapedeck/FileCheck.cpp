@@ -10,6 +10,8 @@ namespace lv2 {
 
 namespace {
 
+using Pin = PlayerHost::Pin;
+
 // A file the reader takes still plays silence with fewer than two frames: the player's Play
 // Length stays 0 for it at the file's own speed.
 bool playsAtAll(const std::string& path, double sampleRate)
@@ -17,13 +19,12 @@ bool playsAtAll(const std::string& path, double sampleRate)
     const std::unique_ptr<PlayerHost> probe = PlayerHost::open(sampleRate, 1);
     if (!probe)
         return false;
-    for (PlayerHost::Pin pin :
-         {PlayerHost::rewind, PlayerHost::filePos, PlayerHost::startAdj, PlayerHost::endAdj, PlayerHost::pitch})
+    for (Pin pin : {Pin::pinRewind, Pin::pinFilePos, Pin::pinStartAdj, Pin::pinEndAdj, Pin::pinPitch})
         probe->buffer(pin)[0] = probe->defaultValue(pin);
-    probe->buffer(PlayerHost::gate)[0] = 1.0f;
+    probe->buffer(Pin::pinGate)[0] = 1.0f;
     probe->setFileName(path);
     probe->run(1);
-    return probe->buffer(PlayerHost::playLength)[0] > 0.0f;
+    return probe->buffer(Pin::pinPlayLength)[0] > 0.0f;
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ bool playsAtAll(const std::string& path, double sampleRate)
 FileReport checkFile(const std::string& path, double sampleRate)
 {
     FileReport report;
-    report.refusal = platform::regularFileFault(path);
+    report.refusal = platform::regularFileFault(path).words;
     if (!report.refusal.empty())
         return report;
     tapedeck::WaveFile wave;

@@ -1,6 +1,7 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 
 #include "lv2/common/DefaultFloatEnvironment.h"
+#include "lv2/tapedeck/FileImageMessages.h"
 #include "lv2/tapedeck/FileMessages.h"
 #include "tapedeck/FilePlayerModule.h"
 
@@ -65,7 +66,11 @@ TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* con
         lv2_log_error(&logger, "tapedeck: the host lacks the feature <%s>\n", missing);
         return nullptr;
     }
-    return new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), edition, map, logger, schedule);
+    auto* const plugin =
+        new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), edition, map, logger, schedule);
+    if (plugin)
+        plugin->imageLimit = fileImageLimit(options, map);
+    return plugin;
 }
 
 TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, Edition edition_, LV2_URID_Map* map,
@@ -208,7 +213,7 @@ void TapedeckPlugin::readSettings()
 
     constexpr Port choicePorts[] = {portDirection, portRepeat, portUseFileLoop, portRewindMode, portGateMode};
     for (int32_t i = 0; i < 5; ++i)
-        inputs.choices[i] = choiceOf(choicePorts[i], static_cast<PlayerHost::Pin>(PlayerHost::direction + i));
+        inputs.choices[i] = choiceOf(choicePorts[i], static_cast<PlayerHost::Pin>(PlayerHost::Pin::pinDirection + i));
     inputs.gateModeOnOff = inputs.choices[4] == 0;
     inputs.root = static_cast<int32_t>(std::lround(std::clamp(control(portRootNote, 60.0f), 0.0f, 127.0f)));
     const bool positionsMove = cv(portFilePosCv) || cv(portStartAdjCv) || cv(portEndAdjCv);
@@ -340,19 +345,31 @@ void TapedeckPlugin::requestFile(std::unique_lock<std::mutex>& lock, const char*
     }
     if (!lock.owns_lock())
         lock.lock();
-    const std::string status = loadFile(std::string(path, size - 1));
+    const std::string       name(path, size - 1);
+    FileImageRegistry::Load load = loadImage(name);
+    const std::string       status = loadFile(name, load);
     setReported(path, size, status.c_str(), static_cast<uint32_t>(status.size() + 1));
 }
 
-// With moduleLock held: every voice's player, when there are players, loads the file before this
-// returns. Answers the file's status: why it plays as silence, or empty.
-std::string TapedeckPlugin::loadFile(const std::string& path)
+// Off the audio thread, without moduleLock: the file read whole into memory, or found there.
+FileImageRegistry::Load TapedeckPlugin::loadImage(const std::string& path) const
+{
+    if (path.empty())
+        return FileImageRegistry::Load{nullptr, platform::WholeFileResult::openFailed, 0};
+    return FileImageRegistry::shared().acquire(path, imageLimit);
+}
+
+// With moduleLock held: every voice's player, when there are players, opens the file's image
+// before this returns. Answers the file's status: why it plays as silence, or empty. `load` is
+// left with the image held before, which the caller lets go of once it has let go of the lock.
+std::string TapedeckPlugin::loadFile(const std::string& path, FileImageRegistry::Load& load)
 {
     fileName = path;
     {
         const std::lock_guard<std::mutex> lock(savedLock);
         savedFile = path;
     }
+    std::swap(image, load);
     return voices[0].attached() ? tellPlayersFile() : std::string();
 }
 
@@ -372,6 +389,8 @@ std::string TapedeckPlugin::reportProblems()
     if (fileName.empty())
         return {};
     std::string status;
+    if (logImageRefusal(logger, fileName, image, imageLimit))
+        return fileName + " cannot be held in memory";
     if (!voices[0].instance().fileNameFitted()) {
         status = "the file name has " + std::to_string(fileName.size()) + " bytes; the player takes at most " +
                  std::to_string(tapedeck::FilePlayerModule::fileNameSize - 1);
@@ -399,18 +418,22 @@ void TapedeckPlugin::setReported(const char* path, uint32_t pathSize, const char
     reportPending = true;
 }
 
-// On the worker's thread: the path of a patch:Set or of a restore, loaded under moduleLock. The
-// response tells the audio thread which file it now plays and its status, one after the other.
+// On the worker's thread: the path of a patch:Set or of a restore, read into memory while the
+// players play on, then opened under moduleLock; the image it replaces is let go here, once the
+// players have let go of it. The response tells the audio thread which file it now plays and its
+// status, one after the other.
 LV2_Worker_Status TapedeckPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                        uint32_t size, const void* data)
 {
-    const auto* const text = static_cast<const char*>(data);
-    const std::string path(text, strnlen(text, size));
-    std::string       status;
+    const auto* const       text = static_cast<const char*>(data);
+    const std::string       path(text, strnlen(text, size));
+    FileImageRegistry::Load load = loadImage(path);
+    std::string             status;
     {
         const std::lock_guard<std::mutex> lock(moduleLock);
-        status = loadFile(path);
+        status = loadFile(path, load);
     }
+    load = FileImageRegistry::Load{};  // the image replaced, once the players have let go of it
     const std::string response = path + '\0' + status;
     return respond(handle, static_cast<uint32_t>(response.size() + 1), response.c_str());
 }
@@ -480,8 +503,9 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         worker->schedule_work(worker->handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
         return LV2_STATE_SUCCESS;
     }
+    FileImageRegistry::Load           load = loadImage(path);
     const std::lock_guard<std::mutex> lock(moduleLock);
-    const std::string                 status = loadFile(path);
+    const std::string                 status = loadFile(path, load);
     setReported(path.c_str(), static_cast<uint32_t>(path.size() + 1), status.c_str(),
                 static_cast<uint32_t>(status.size() + 1));
     return LV2_STATE_SUCCESS;

@@ -8,12 +8,16 @@
 // made under `moduleLock`: the audio thread only tries it and plays silence for a block it cannot
 // have, so it never waits; the worker, activation and a restore without a worker take it and
 // wait. Loading a file happens inside the players (their file pin's change), so the worker holds
-// the lock while it loads, and the audio thread plays silence until the load is done. Saving reads
-// a copy of the file name under a lock of its own, which the audio thread never takes. Every
+// the lock while they open it, and the audio thread plays silence meanwhile. The worker reads the
+// file whole into memory before it takes the lock; the players then read only that image, so no
+// file call is made on the audio thread. Saving reads a copy of the file name under a lock of its
+// own, which the audio thread never takes. Every
 // voice's player is made at activation, so that the audio thread never makes one.
 #pragma once
 
 #include "lv2/tapedeck/FileCheck.h"
+#include "lv2/tapedeck/FileImageLimit.h"
+#include "lv2/tapedeck/FileImageRegistry.h"
 #include "lv2/tapedeck/Keyboard.h"
 #include "lv2/tapedeck/PlayerHost.h"
 #include "lv2/tapedeck/TapedeckUris.h"
@@ -96,20 +100,21 @@ private:
     TapedeckPlugin(double sampleRate, int32_t capacity, Edition edition, LV2_URID_Map* map,
                    const LV2_Log_Logger& logger, const LV2_Worker_Schedule* schedule);
 
-    void         takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body);
-    void         play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
-    void         playPiece(uint32_t start, int32_t count);
-    void         fillInputs(uint32_t start, int32_t count);
-    void         silence(uint32_t from, uint32_t to);
-    void         readSettings();
-    void         requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
-    std::string  loadFile(const std::string& path);
-    std::string  tellPlayersFile();
-    std::string  reportProblems();
-    void         setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize);
-    float        control(Port port, float fallback) const;
-    const float* cv(Port port) const;
-    int16_t      choiceOf(Port port, PlayerHost::Pin pin) const;
+    void takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body);
+    void play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
+    void playPiece(uint32_t start, int32_t count);
+    void fillInputs(uint32_t start, int32_t count);
+    void silence(uint32_t from, uint32_t to);
+    void readSettings();
+    void requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
+    FileImageRegistry::Load loadImage(const std::string& path) const;
+    std::string             loadFile(const std::string& path, FileImageRegistry::Load& load);
+    std::string             tellPlayersFile();
+    std::string             reportProblems();
+    void                    setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize);
+    float                   control(Port port, float fallback) const;
+    const float*            cv(Port port) const;
+    int16_t                 choiceOf(Port port, PlayerHost::Pin pin) const;
 
     const double                 rate;
     const int32_t                capacity;
@@ -120,9 +125,11 @@ private:
     LV2_Atom_Forge               forge;
     std::array<void*, portCount> ports{};
 
-    std::mutex       moduleLock;
-    Keyboard::Voices voices;    // attached while active
-    std::string      fileName;  // the file the players are told of, and told again when activated
+    std::mutex              moduleLock;
+    Keyboard::Voices        voices;    // attached while active
+    std::string             fileName;  // the file the players are told of, and told again when activated
+    FileImageRegistry::Load image;     // fileName's, held until another file replaces it or cleanup
+    int64_t                 imageLimit = defaultFileImageLimit;
 
     std::mutex  savedLock;
     std::string savedFile;  // fileName, for save

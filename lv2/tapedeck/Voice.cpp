@@ -7,7 +7,8 @@ namespace lv2 {
 
 namespace {
 
-constexpr PlayerHost::Pin positionPins[] = {PlayerHost::filePos, PlayerHost::startAdj, PlayerHost::endAdj};
+constexpr PlayerHost::Pin positionPins[] = {PlayerHost::Pin::pinFilePos, PlayerHost::Pin::pinStartAdj,
+                                            PlayerHost::Pin::pinEndAdj};
 
 }  // namespace
 
@@ -102,7 +103,7 @@ void Voice::tellSettings(const VoiceInputs& in)
 {
     PlayerHost& p = *player;
     for (int32_t i = 0; i < 5; ++i) {
-        const auto pin = static_cast<PlayerHost::Pin>(PlayerHost::direction + i);
+        const auto pin = static_cast<PlayerHost::Pin>(PlayerHost::Pin::pinDirection + i);
         if (p.toldStatus(pin) == PlayerHost::neverTold || p.toldChoice(pin) != in.choices[i])
             p.chooseAt(0, pin, in.choices[i]);
     }
@@ -113,9 +114,9 @@ void Voice::tellSettings(const VoiceInputs& in)
             p.tellAt(0, pin, in.positionStatus);
         toldPositions[i] = in.positions[i][0];
     }
-    if (p.toldStatus(PlayerHost::rewind) != in.rewindStatus)
-        p.tellAt(0, PlayerHost::rewind, in.rewindStatus);
-    for (PlayerHost::Pin pin : {PlayerHost::gate, PlayerHost::pitch})
+    if (p.toldStatus(PlayerHost::Pin::pinRewind) != in.rewindStatus)
+        p.tellAt(0, PlayerHost::Pin::pinRewind, in.rewindStatus);
+    for (PlayerHost::Pin pin : {PlayerHost::Pin::pinGate, PlayerHost::Pin::pinPitch})
         if (p.toldStatus(pin) != host::pinStatusRunning)
             p.tellAt(0, pin, host::pinStatusRunning);
 }
@@ -162,8 +163,8 @@ void Voice::play(const VoiceInputs& in, bool takesCv, uint32_t start, int32_t co
 
     p.run(count);
 
-    const float* const outL = p.buffer(PlayerHost::outputL);
-    const float* const outR = p.buffer(PlayerHost::outputR);
+    const float* const outL = p.buffer(PlayerHost::Pin::pinOutputL);
+    const float* const outR = p.buffer(PlayerHost::Pin::pinOutputR);
     const float* const gain = gains.data();
     if (steadyGain) {
         const float g = gain[0];
@@ -182,8 +183,8 @@ void Voice::play(const VoiceInputs& in, bool takesCv, uint32_t start, int32_t co
             right[k] += outR[k] * gain[k];
         }
     }
-    lastFilePos = p.buffer(PlayerHost::filePosOut)[count - 1];
-    lastPlayLength = p.buffer(PlayerHost::playLength)[count - 1];
+    lastFilePos = p.buffer(PlayerHost::Pin::pinFilePosOut)[count - 1];
+    lastPlayLength = p.buffer(PlayerHost::Pin::pinPlayLength)[count - 1];
     sounding = envelope.phase() != Envelope::silent && (gateOpen || !p.sleeping());
 }
 
@@ -260,33 +261,33 @@ int32_t Voice::playRun(const VoiceInputs& in, bool takesCv, int32_t from, int32_
     // Told in the order of their samples.
     const bool keyedFirst = keyed && closes > from;
     if (keyedFirst != toldGate)
-        p.tellAt(from, PlayerHost::gate, host::pinStatusRunning);
+        p.tellAt(from, PlayerHost::Pin::pinGate, host::pinStatusRunning);
     if (shift != toldShift)
-        p.tellAt(from, PlayerHost::pitch, host::pinStatusRunning);
+        p.tellAt(from, PlayerHost::Pin::pinPitch, host::pinStatusRunning);
     if (keyedFirst && closes < to)
-        p.tellAt(closes, PlayerHost::gate, host::pinStatusRunning);
+        p.tellAt(closes, PlayerHost::Pin::pinGate, host::pinStatusRunning);
     toldGate = keyed && closes == end;
     toldShift = shift;
 
-    float* const gate = p.buffer(PlayerHost::gate);
-    float* const rewind = p.buffer(PlayerHost::rewind);
-    float* const pitch = p.buffer(PlayerHost::pitch);
+    float* const gate = p.buffer(PlayerHost::Pin::pinGate);
+    float* const rewind = p.buffer(PlayerHost::Pin::pinRewind);
+    float* const pitch = p.buffer(PlayerHost::Pin::pinPitch);
     if (takesCv) {
         for (int32_t k = from; k < to; ++k)
             gate[k] = keyed && k < closes ? 1.0f : in.gateCv[k];
         std::copy(in.rewindCv + from, in.rewindCv + to, rewind + from);
         held[heldGate].count = held[heldRewind].count = 0;
     } else {
-        fill(heldGate, PlayerHost::gate, from, closes, keyed ? 1.0f : 0.0f);
-        fill(heldGate, PlayerHost::gate, closes, to, 0.0f);
-        fill(heldRewind, PlayerHost::rewind, from, to, 0.0f);
+        fill(heldGate, PlayerHost::Pin::pinGate, from, closes, keyed ? 1.0f : 0.0f);
+        fill(heldGate, PlayerHost::Pin::pinGate, closes, to, 0.0f);
+        fill(heldRewind, PlayerHost::Pin::pinRewind, from, to, 0.0f);
     }
     if (rewinding) {
         rewind[from] = 1.0f;
         held[heldRewind].count = 0;
     }
     if (in.pitchSteady) {
-        fill(heldPitch, PlayerHost::pitch, from, to, static_cast<float>((in.pitchVolts[0] + shift) / 10.0));
+        fill(heldPitch, PlayerHost::Pin::pinPitch, from, to, static_cast<float>((in.pitchVolts[0] + shift) / 10.0));
     } else {
         for (int32_t k = from; k < to; ++k)
             pitch[k] = static_cast<float>((in.pitchVolts[k] + shift) / 10.0);

@@ -1,12 +1,10 @@
-// The equalizer's bands as the host knows them, for the response plot: each band's frequency pin
-// at 1 V per octave with 5 V at 440 Hz, held between 20 Hz and 0.49 times the rate as the module
-// holds it, and the gain pin that says whether the band does anything. A module describes only its
-// pins' names; which of them make a band is the host's knowledge, as in PinRoles.h.
+// The equalizer's bands marked on the response plot: each band whose gain pin says it does
+// something, at the frequency its cut pin stands for, held where the module holds it.
 #pragma once
 
 #include "modhost/lib/Instance.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/ResponseMeasurement.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/response/ResponseMeasurement.h"
 
 #include <string>
 #include <vector>

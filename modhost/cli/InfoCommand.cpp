@@ -2,9 +2,10 @@
 
 #include "host/PinDescription.h"
 #include "modhost/cli/App.h"
-#include "modhost/cli/PinRoles.h"
 #include "modhost/lib/ModuleDescription.h"
 #include "modhost/lib/ModuleSearchPath.h"
+#include "modhost/lib/SplitList.h"
+#include "modhost/modules/PinRoles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,19 +40,6 @@ const char* datatypeName(int32_t datatype)
         return "word";
     default:
         return "other";
-    }
-}
-
-std::vector<std::string> splitList(const std::string& list)
-{
-    std::vector<std::string> items;
-    std::string::size_type   start = 0;
-    for (;;) {
-        const auto comma = list.find(',', start);
-        items.push_back(list.substr(start, comma - start));
-        if (comma == std::string::npos)
-            return items;
-        start = comma + 1;
     }
 }
 

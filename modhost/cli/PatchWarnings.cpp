@@ -2,29 +2,15 @@
 
 #include "modhost/lib/Error.h"
 #include "modhost/lib/ModuleDescription.h"
-#include "tapedeck/WaveFile.h"
+#include "modhost/lib/NumberText.h"
+#include "modhost/modules/EqualizerBands.h"
+#include "modhost/modules/ModuleIds.h"
 
 #include <set>
 
 namespace modhost {
 
 namespace {
-
-const char* equalizerId = "B-Bandrill5";
-const char* playerId = "VL_Tapeloom2+";
-
-// The equalizer applies a control only when it differs from what it last saw, and it starts out
-// having seen 0 V: a control at exactly 0 V from the start keeps the band's start-up value.
-struct StartUpValue {
-    const char* pin;
-    const char* value;
-};
-
-constexpr StartUpValue startUpValues[] = {
-    {"Low Cut", "3 V (110 Hz)"}, {"Low Slope", "8 V"}, {"Mid-Lo Cut", "4 V (220 Hz)"}, {"Mid-Lo BW", "3 V"},
-    {"Mid Cut", "4 V (220 Hz)"}, {"Mid BW", "3 V"},    {"Mid-Hi Cut", "4 V (220 Hz)"}, {"Mid-Hi BW", "3 V"},
-    {"Hi Cut", "6 V (880 Hz)"},  {"Hi Slope", "8 V"},
-};
 
 std::string lineOf(const std::string& patchPath, int line)
 {
@@ -43,18 +29,29 @@ bool zeroFromTheStart(const PinFeed& feed)
     }
 }
 
+void zeroControl(const BoundModule& module, const char* pinName, const std::string& startUpValue,
+                 const std::string& patchPath, std::vector<std::string>& warnings)
+{
+    const int32_t pin = module.instance->findPin(pinName, host::pinInput);
+    for (const PinFeed& feed : module.feeds)
+        if (feed.pin == pin && feed.line > 0 && zeroFromTheStart(feed))
+            warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + pinName +
+                               ": exactly 0 V from the start, which the equalizer takes as never set: the band keeps "
+                               "its start-up value of " +
+                               startUpValue +
+                               " until the control changes; any other value, such as 0.001 V, takes effect at once");
+}
+
+// The equalizer applies a control only when it differs from what it last saw, and it starts out
+// having seen 0 V: a cut or shape control at exactly 0 V from the start keeps the band's start-up
+// value.
 void zeroControls(const BoundModule& module, const std::string& patchPath, std::vector<std::string>& warnings)
 {
-    for (const StartUpValue& control : startUpValues) {
-        const int32_t pin = module.instance->findPin(control.pin, host::pinInput);
-        for (const PinFeed& feed : module.feeds)
-            if (feed.pin == pin && feed.line > 0 && zeroFromTheStart(feed))
-                warnings.push_back(
-                    lineOf(patchPath, feed.line) + module.name + "." + control.pin +
-                    ": exactly 0 V from the start, which the equalizer takes as never set: the band keeps "
-                    "its start-up value of " +
-                    control.value +
-                    " until the control changes; any other value, such as 0.001 V, takes effect at once");
+    for (const EqualizerBand& band : equalizerBands) {
+        zeroControl(module, band.cutPin,
+                    numberText(band.startUpCutVolts) + " V (" + numberText(cutFrequency(band.startUpCutVolts)) + " Hz)",
+                    patchPath, warnings);
+        zeroControl(module, band.shapePin, numberText(band.startUpShapeVolts) + " V", patchPath, warnings);
     }
 }
 
@@ -65,10 +62,7 @@ void fastFiles(const BoundModule& module, double sampleRate, const std::string& 
         const PinInfo& pin = module.instance->pins()[static_cast<size_t>(feed.pin)];
         if (feed.kind != PinFeed::Kind::text || !(pin.flags & host::pinFlagFileName) || !told.insert(feed.text).second)
             continue;
-        tapedeck::WaveFile file;
-        if (file.parse(feed.text.c_str()) != tapedeck::WaveFile::parseUsable)
-            continue;
-        const int32_t rate = file.formatSampleRate();
+        const int32_t rate = feed.fileRate;
         if (rate <= sampleRate)
             continue;
         warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + pin.name + ": the file runs at " +

@@ -16,7 +16,7 @@ enum class ErrorKind {
 
 class Error : public std::runtime_error {
 public:
-    Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), errorKind(kind) {}
+    Error(ErrorKind errorKind, const std::string& message) : std::runtime_error(message), errorKind(errorKind) {}
 
     ErrorKind kind() const { return errorKind; }
 

@@ -28,8 +28,8 @@ constexpr int32_t maxDescribedPins = 4096;
 
 }  // namespace
 
-Instance::Instance(const ModuleLibrary& library_, const InstanceOptions& options_)
-    : options(options_), library(library_), binding(ModuleBinding::create(library_)), clock(options_.startClock)
+Instance::Instance(const ModuleLibrary& library, const InstanceOptions& options)
+    : options(options), library(library), binding(ModuleBinding::create(library)), clock(options.startClock)
 {
 }
 
@@ -59,19 +59,19 @@ void Instance::start()
 void Instance::describePins()
 {
     for (int32_t pin = 0; pin < maxDescribedPins; ++pin) {
-        host::PinDescription d;
-        std::memset(&d, 0, sizeof d);
-        if (!binding->describePin(pin, d))
+        host::PinDescription description;
+        std::memset(&description, 0, sizeof description);
+        if (!binding->describePin(pin, description))
             break;
         PinInfo info;
         info.index = pin;
-        info.name = d.name ? d.name : "";
-        info.direction = d.direction;
-        info.datatype = d.datatype;
-        info.defaultText = d.defaultText ? d.defaultText : "";
-        info.extraText = d.extraText ? d.extraText : "";
-        info.flags = d.flags;
-        info.variable = d.variable;
+        info.name = description.name ? description.name : "";
+        info.direction = description.direction;
+        info.datatype = description.datatype;
+        info.defaultText = description.defaultText ? description.defaultText : "";
+        info.extraText = description.extraText ? description.extraText : "";
+        info.flags = description.flags;
+        info.variable = description.variable;
         pinTable.push_back(info);
     }
     if (pinTable.size() == static_cast<size_t>(maxDescribedPins))
@@ -231,9 +231,6 @@ int32_t Instance::answer(int32_t opcode, int32_t index, int32_t value, void* ptr
             std::memcpy(ptr, text.data(), n);
             static_cast<char*>(ptr)[n] = '\0';
         }
-        return 0;
-    case host::HostOpcode::processRoutineChanged:
-        binding->processRoutineChanged();
         return 0;
     default:
         return 0;

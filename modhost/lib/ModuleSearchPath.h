@@ -12,7 +12,7 @@ namespace modhost {
 class ModuleSearchPath {
 public:
     ModuleSearchPath() = default;
-    explicit ModuleSearchPath(std::vector<std::string> folders_) : searched(std::move(folders_)) {}
+    explicit ModuleSearchPath(std::vector<std::string> searched) : searched(std::move(searched)) {}
 
     // The standard path: `commandLine` folders first, then the environment's, the program's and
     // the install folder. Each entry may itself be a list, separated as PATH is (':' or ';').

@@ -5,8 +5,8 @@
 
 namespace modhost {
 
-FrameRing::FrameRing(size_t capacityFrames, size_t channels_)
-    : samples(capacityFrames * channels_), frames(capacityFrames), channels(channels_)
+FrameRing::FrameRing(size_t capacityFrames, size_t channels)
+    : samples(capacityFrames * channels), frames(capacityFrames), channels(channels)
 {
 }
 

@@ -6,8 +6,8 @@
 
 namespace modhost {
 
-PlaybackQueue::PlaybackQueue(size_t capacityFrames, size_t channels_)
-    : ring(capacityFrames, channels_), channels(channels_)
+PlaybackQueue::PlaybackQueue(size_t capacityFrames, size_t channels)
+    : ring(capacityFrames, channels), channels(channels)
 {
 }
 
@@ -35,6 +35,7 @@ void PlaybackQueue::fill(float* interleaved, unsigned long frames) noexcept
     const size_t got = ring.read(interleaved, frames);
     std::fill(interleaved + got * channels, interleaved + frames * channels, 0.0f);
     played.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
+    asked.fetch_add(static_cast<int64_t>(frames), std::memory_order_relaxed);
     if (got < frames && !finished.load(std::memory_order_acquire))
         missed.fetch_add(1, std::memory_order_relaxed);
 }

@@ -3,6 +3,7 @@
 // recorder appends to it, updating its header each time), and a file cut short while it plays.
 // The validator changes the files itself between process calls, so each change lands at a known
 // point and a seed reproduces the run.
+#include "host/PinDescription.h"
 #include "modhost/validate/Checks.h"
 #include "modhost/validate/RandomFeed.h"
 
@@ -28,8 +29,9 @@ public:
         }
         for (const int32_t pin : subject.signalInputs()) {
             const PinInfo& info = subject.pins()[static_cast<size_t>(pin)];
-            const float    value =
-                info.name == "Gate" ? 1.0f : static_cast<float>(std::atof(info.defaultText.c_str())) / 10.0f;
+            const float    value = info.name == "Gate" ? 1.0f
+                                                       : static_cast<float>(std::atof(info.defaultText.c_str())) /
+                                                          host::voltsPerSignalUnit;
             for (int32_t i = 0; i < count; ++i)
                 subject.setSample(pin, i, value);
         }
@@ -51,11 +53,11 @@ std::unique_ptr<Subject> playingSubject(CheckContext& context, const std::string
 
 void changeThrough(CheckContext& context, const std::string& name, const std::vector<CorpusFile>& files)
 {
-    Validation& v = context.validation;
+    Validation& validation = context.validation;
     Faults      faults;
     auto        subject = playingSubject(context, "playing", faults);
     if (subject) {
-        PlayingFeed   feed(v.seedFor(name));
+        PlayingFeed   feed(validation.seedFor(name));
         const int32_t pin = subject->waveFilePin();
         for (const CorpusFile& file : files) {
             for (int32_t i = 0; i < 3; ++i)
@@ -64,14 +66,14 @@ void changeThrough(CheckContext& context, const std::string& name, const std::ve
             subject->setText(pin, file.path, host::pinStatusChanged);
             if (fresh)
                 fresh->setText(pin, file.path, host::pinStatusChanged);
-            for (int32_t i = 0; i < v.scaled(10); ++i) {
+            for (int32_t i = 0; i < validation.scaled(10); ++i) {
                 feed.block(*subject);
                 if (fresh)
                     feed.block(*fresh);
             }
         }
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 // Rewrites the RIFF and data sizes of a growing 16-bit stereo file and appends `frames` frames.
@@ -94,7 +96,7 @@ bool grow(const std::string& path, int32_t& frames, int32_t more)
 
 void growingFile(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "file change to a file that grows while it plays";
     Faults            faults;
     const std::string path = context.corpus.scratchPath("growing.wav");
@@ -105,10 +107,10 @@ void growingFile(CheckContext& context)
         faults.add("cannot write " + path);
     auto subject = playingSubject(context, "growing", faults);
     if (subject && faults.empty()) {
-        PlayingFeed   feed(v.seedFor(name));
+        PlayingFeed   feed(validation.seedFor(name));
         const int32_t pin = subject->waveFilePin();
         subject->setText(pin, path, host::pinStatusChanged);
-        const int32_t steps = v.scaled(40);
+        const int32_t steps = validation.scaled(40);
         for (int32_t step = 0; step < steps; ++step) {
             feed.block(*subject);
             if (!grow(path, frames, 37 + 50 * (step % 7)))
@@ -118,12 +120,12 @@ void growingFile(CheckContext& context)
                 subject->setText(pin, path, host::pinStatusChanged);  // loaded again, larger
         }
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 void truncatedFile(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "file truncated while it plays";
     Faults            faults;
     const std::string path = context.corpus.scratchPath("shrinking.wav");
@@ -134,32 +136,32 @@ void truncatedFile(CheckContext& context)
         faults.add("cannot write " + path);
     auto subject = playingSubject(context, "shrinking", faults);
     if (subject && faults.empty()) {
-        PlayingFeed feed(v.seedFor(name));
+        PlayingFeed feed(validation.seedFor(name));
         subject->setText(subject->waveFilePin(), path, host::pinStatusChanged);
         // Cut into the data, to the header, into the header, to nothing; then the whole file again.
         for (const size_t cut :
              {whole.size() / 2, size_t{44} + 4000, size_t{44}, size_t{10}, size_t{0}, whole.size()}) {
-            for (int32_t i = 0; i < v.scaled(20); ++i)
+            for (int32_t i = 0; i < validation.scaled(20); ++i)
                 feed.block(*subject);
             if (!writeWholeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut))))
                 faults.add("cannot cut " + path);
         }
-        for (int32_t i = 0; i < v.scaled(20); ++i)
+        for (int32_t i = 0; i < validation.scaled(20); ++i)
             feed.block(*subject);
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 }  // namespace
 
 void checkFileChanges(CheckContext& context)
 {
-    Validation& v = context.validation;
+    Validation& validation = context.validation;
     Faults      probe;
     {
-        auto subject = Subject::create(v.library(), InstanceOptions{}, "probe", probe);
+        auto subject = Subject::create(validation.library(), InstanceOptions{}, "probe", probe);
         if (!subject || subject->waveFilePin() < 0) {
-            v.note("file changes: the module has no WAVE file pin");
+            validation.note("file changes: the module has no WAVE file pin");
             return;
         }
     }
@@ -170,7 +172,7 @@ void checkFileChanges(CheckContext& context)
         if (!corpus.folderError().empty()) {
             Faults faults;
             faults.add("cannot play the files of " + corpus.folder() + ": " + corpus.folderError());
-            v.report(name, faults);
+            validation.report(name, faults);
         } else {
             changeThrough(context, name, corpus.folderFiles());
         }

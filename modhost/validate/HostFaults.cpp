@@ -30,34 +30,44 @@ host::ModuleEvent pinEvent(const Subject& subject, uintptr_t pin, int32_t status
     return host::ModuleEvent{static_cast<int32_t>(subject.sampleClock()), host::eventPinStatus, status, 1, pin};
 }
 
-void pinsOutOfRange(CheckContext& context)
+// The check `name` on one opened subject: `abuse` gets it with a feed of finite inputs, then the
+// subject is closed and the check reported.
+template <typename Abuse>
+void onOpenedSubject(CheckContext& context, const std::string& name, const InstanceOptions& options, const char* label,
+                     const Abuse& abuse)
 {
-    Validation&       v = context.validation;
-    const std::string name = "host faults: events for pins out of range";
-    Faults            faults;
-    if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
-        const auto count = static_cast<uintptr_t>(subject->pins().size());
-        for (const uintptr_t pin :
-             {count, count + 1, uintptr_t{1000}, uintptr_t{0x7FFFFFFF}, uintptr_t{0x80000000}, uintptr_t{0xFFFFFFFF}}) {
-            for (const int32_t status : {0, 1, 2})
-                subject->sendEvent(pinEvent(*subject, pin, status));
-            playOn(*subject, feed, 2);
-        }
+    Faults faults;
+    if (auto subject = openSubject(context, options, label, faults)) {
+        RandomFeed feed(context.validation.seedFor(name), ValueRange::finite);
+        abuse(*subject, feed);
         subject->close();
     }
-    v.report(name, faults);
+    context.validation.report(name, faults);
+}
+
+void pinsOutOfRange(CheckContext& context)
+{
+    onOpenedSubject(context, "host faults: events for pins out of range", hostOptions(), "opened",
+                    [](Subject& subject, RandomFeed& feed) {
+                        const auto count = static_cast<uintptr_t>(subject.pins().size());
+                        for (const uintptr_t pin : {count, count + 1, uintptr_t{1000}, uintptr_t{0x7FFFFFFF},
+                                                    uintptr_t{0x80000000}, uintptr_t{0xFFFFFFFF}}) {
+                            for (const int32_t status : {0, 1, 2})
+                                subject.sendEvent(pinEvent(subject, pin, status));
+                            playOn(subject, feed, 2);
+                        }
+                    });
 }
 
 void beforeOpen(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     const std::string name = "host faults: events and process calls before open";
     Faults            faults;
-    RandomFeed        feed(v.seedFor(name), ValueRange::finite);
+    RandomFeed        feed(validation.seedFor(name), ValueRange::finite);
     for (const bool opensLater : {true, false}) {
         auto subject =
-            Subject::create(v.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
+            Subject::create(validation.library(), hostOptions(), opensLater ? "opened later" : "never opened", faults);
         if (!subject)
             continue;
         subject->requireOutputWrites(false);
@@ -75,25 +85,21 @@ void beforeOpen(CheckContext& context)
         }
         subject->close();
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 void emptyBlocks(CheckContext& context)
 {
-    Validation&       v = context.validation;
-    const std::string name = "host faults: process calls of 0 samples";
-    Faults            faults;
-    if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
-        for (int32_t i = 0; i < v.scaled(20); ++i) {
-            feed.inputs(*subject, 0, blockSize);
-            for (const int32_t offset : {0, blockSize / 2, blockSize})
-                subject->process(offset, 0);
-            playOn(*subject, feed, 1);
-        }
-        subject->close();
-    }
-    v.report(name, faults);
+    const int32_t rounds = context.validation.scaled(20);
+    onOpenedSubject(context, "host faults: process calls of 0 samples", hostOptions(), "opened",
+                    [rounds](Subject& subject, RandomFeed& feed) {
+                        for (int32_t i = 0; i < rounds; ++i) {
+                            feed.inputs(subject, 0, blockSize);
+                            for (const int32_t offset : {0, blockSize / 2, blockSize})
+                                subject.process(offset, 0);
+                            playOn(subject, feed, 1);
+                        }
+                    });
 }
 
 // Settings no host should make, each played on as usual.
@@ -109,39 +115,29 @@ void unusualSettings(CheckContext& context)
     InstanceOptions noCallback = hostOptions();
     noCallback.withCallback = false;
 
-    Validation& v = context.validation;
-    for (const Case& c : {Case{"host faults: sample rate 0", "rate 0", rateZero},
-                          Case{"host faults: a null host callback", "no callback", noCallback}}) {
-        Faults faults;
-        if (auto subject = openSubject(context, c.options, c.label, faults)) {
-            RandomFeed feed(v.seedFor(c.name), ValueRange::finite);
-            playOn(*subject, feed, v.scaled(40));
-            subject->close();
-        }
-        v.report(c.name, faults);
-    }
+    const int32_t blocks = context.validation.scaled(40);
+    for (const Case& unusual : {Case{"host faults: sample rate 0", "rate 0", rateZero},
+                                Case{"host faults: a null host callback", "no callback", noCallback}})
+        onOpenedSubject(context, unusual.name, unusual.options, unusual.label,
+                        [blocks](Subject& subject, RandomFeed& feed) { playOn(subject, feed, blocks); });
 }
 
 void outsideTheTables(CheckContext& context)
 {
-    Validation&       v = context.validation;
-    const std::string name = "host faults: opcodes and event kinds outside the tables";
-    Faults            faults;
-    if (auto subject = openSubject(context, hostOptions(), "opened", faults)) {
-        RandomFeed feed(v.seedFor(name), ValueRange::finite);
-        for (const int32_t opcode : {-1, 10, 11, 15, 23, 99, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)}) {
-            subject->dispatch(opcode, 3, 7, 1.0f);
-            playOn(*subject, feed, 1);
-        }
-        for (const int32_t kind : {1, 2, 4, 7, 20, 99, -1}) {
-            host::ModuleEvent event = pinEvent(*subject, 0, 2);
-            event.kind = kind;
-            subject->sendEvent(event);
-            playOn(*subject, feed, 1);
-        }
-        subject->close();
-    }
-    v.report(name, faults);
+    onOpenedSubject(
+        context, "host faults: opcodes and event kinds outside the tables", hostOptions(), "opened",
+        [](Subject& subject, RandomFeed& feed) {
+            for (const int32_t opcode : {-1, 10, 11, 15, 23, 99, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)}) {
+                subject.dispatch(opcode, 3, 7, 1.0f);
+                playOn(subject, feed, 1);
+            }
+            for (const int32_t kind : {1, 2, 4, 7, 20, 99, -1}) {
+                host::ModuleEvent event = pinEvent(subject, 0, 2);
+                event.kind = kind;
+                subject.sendEvent(event);
+                playOn(subject, feed, 1);
+            }
+        });
 }
 
 }  // namespace

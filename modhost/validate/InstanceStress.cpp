@@ -21,14 +21,25 @@ std::vector<size_t> shuffled(size_t n, InputValues& random)
     return order;
 }
 
+// `count` subjects made one after the other and not opened, each handed to `made` as soon as it
+// exists.
+template <typename Made>
+void makeSubjects(CheckContext& context, int32_t count, Faults& faults, const Made& made)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (auto subject =
+                Subject::create(context.validation.library(), InstanceOptions{}, "pair " + std::to_string(i), faults))
+            made(std::move(subject));
+}
+
 void manyAtOnce(CheckContext& context)
 {
-    Validation&       v = context.validation;
-    const int32_t     pairs = v.scaled(50);
+    Validation&       validation = context.validation;
+    const int32_t     pairs = validation.scaled(50);
     const std::string name =
         "instances: " + std::to_string(2 * pairs) + " opened at once, processed interleaved, closed in random order";
     Faults          faults;
-    InputValues     random(v.seedFor(name));
+    InputValues     random(validation.seedFor(name));
     InstanceOptions options;
     options.blockSize = 256;
 
@@ -39,10 +50,10 @@ void manyAtOnce(CheckContext& context)
         if (!subject)
             break;
         subjects.push_back(std::move(subject));
-        feeds.emplace_back(v.seedFor(name + std::to_string(i)), ValueRange::finite);
+        feeds.emplace_back(validation.seedFor(name + std::to_string(i)), ValueRange::finite);
     }
     auto processOne = [&](size_t i, int32_t count) { feeds[i].block(*subjects[i], 0, 1 + random.below(count)); };
-    for (int32_t round = 0; round < v.scaled(8); ++round)
+    for (int32_t round = 0; round < validation.scaled(8); ++round)
         for (const size_t i : shuffled(subjects.size(), random))
             processOne(i, options.blockSize);
     // Close one at a time; everything still open plays a block after every close.
@@ -52,37 +63,35 @@ void manyAtOnce(CheckContext& context)
             if (subjects[i]->alive())
                 processOne(i, 64);
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 void madeAndClosedWithoutOpen(CheckContext& context)
 {
-    Validation&       v = context.validation;
-    const int32_t     pairs = v.scaled(50);
+    Validation&       validation = context.validation;
+    const int32_t     pairs = validation.scaled(50);
     const std::string name = "instances: " + std::to_string(2 * pairs) + " made and closed without open";
     Faults            faults;
-    InputValues       random(v.seedFor(name));
+    InputValues       random(validation.seedFor(name));
     std::vector<std::unique_ptr<Subject>> subjects;
-    for (int32_t i = 0; i < pairs; ++i)
-        if (auto subject = Subject::create(v.library(), InstanceOptions{}, "pair " + std::to_string(i), faults))
-            subjects.push_back(std::move(subject));
+    makeSubjects(context, pairs, faults,
+                 [&subjects](std::unique_ptr<Subject> subject) { subjects.push_back(std::move(subject)); });
     for (const size_t i : shuffled(subjects.size(), random))
         subjects[i]->close();
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 void openedAndClosedAtOnce(CheckContext& context)
 {
-    Validation&       v = context.validation;
-    const int32_t     pairs = v.scaled(50);
+    Validation&       validation = context.validation;
+    const int32_t     pairs = validation.scaled(50);
     const std::string name = "instances: " + std::to_string(2 * pairs) + " opened and closed at once";
     Faults            faults;
-    for (int32_t i = 0; i < pairs; ++i)
-        if (auto subject = Subject::create(v.library(), InstanceOptions{}, "pair " + std::to_string(i), faults)) {
-            subject->open();
-            subject->close();
-        }
-    v.report(name, faults);
+    makeSubjects(context, pairs, faults, [](std::unique_ptr<Subject> subject) {
+        subject->open();
+        subject->close();
+    });
+    validation.report(name, faults);
 }
 
 }  // namespace

@@ -35,23 +35,23 @@ void oneLife(CheckContext& context, uint64_t seed, Faults& faults)
 
 void memory(CheckContext& context)
 {
-    Validation&       v = context.validation;
-    const int32_t     rounds = v.scaled(20);
+    Validation&       validation = context.validation;
+    const int32_t     rounds = validation.scaled(20);
     const std::string name =
         "leaks: heap memory over " + std::to_string(rounds) + " rounds of two instances" + sanitizerNote;
     Faults faults;
-    oneLife(context, v.seedFor(name), faults);  // what is made once and kept, made before counting
+    oneLife(context, validation.seedFor(name), faults);  // what is made once and kept, made before counting
     const int64_t before = platform::heapBytesInUse();
     if (before < 0) {
-        v.note(std::string("leaks: heap memory is not counted on this platform") + sanitizerNote);
+        validation.note(std::string("leaks: heap memory is not counted on this platform") + sanitizerNote);
         return;
     }
     for (int32_t round = 0; round < rounds; ++round)
-        oneLife(context, v.seedFor(name), faults);
+        oneLife(context, validation.seedFor(name), faults);
     const int64_t after = platform::heapBytesInUse();
     if (after > before)
         faults.add(std::to_string(after - before) + " bytes more in use after the rounds than before");
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 }  // namespace
@@ -63,11 +63,11 @@ ResourceCounts countResources()
 
 void checkLeaks(CheckContext& context, const ResourceCounts& before)
 {
-    Validation& v = context.validation;
+    Validation& validation = context.validation;
     Faults      instances;
     if (Instance::liveCount() != 0)
         instances.add(std::to_string(Instance::liveCount()) + " instances not closed");
-    v.report("leaks: every instance closed", instances);
+    validation.report("leaks: every instance closed", instances);
 
     memory(context);
 
@@ -76,15 +76,16 @@ void checkLeaks(CheckContext& context, const ResourceCounts& before)
         Faults handles;
         for (const std::string& file : context.corpus.removeScratchFiles())
             handles.add(file + " is still open");
-        v.report("leaks: file handles (every file the checks played could be removed; the system counts no handles)",
-                 handles);
+        validation.report(
+            "leaks: file handles (every file the checks played could be removed; the system counts no handles)",
+            handles);
     } else {
         Faults handles;
         if (after.handles > before.handles)
             handles.add(std::to_string(after.handles - before.handles) + " more handles open than before the checks");
-        v.report("leaks: file handles (" + std::to_string(before.handles) + " open before the checks, " +
-                     std::to_string(after.handles) + " after)",
-                 handles);
+        validation.report("leaks: file handles (" + std::to_string(before.handles) + " open before the checks, " +
+                              std::to_string(after.handles) + " after)",
+                          handles);
     }
 }
 

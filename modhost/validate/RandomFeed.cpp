@@ -1,12 +1,12 @@
 #include "modhost/validate/RandomFeed.h"
 
-#include <algorithm>
+#include "modhost/lib/SplitList.h"
 
 namespace modhost::validate {
 
 int32_t choiceCount(const std::string& list)
 {
-    return list.empty() ? 0 : 1 + static_cast<int32_t>(std::count(list.begin(), list.end(), ','));
+    return list.empty() ? 0 : static_cast<int32_t>(splitList(list).size());
 }
 
 void RandomFeed::block(Subject& subject, int32_t offset, int32_t count)

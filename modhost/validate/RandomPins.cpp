@@ -10,16 +10,16 @@ namespace {
 
 void randomValues(CheckContext& context, ValueRange range, const std::string& name)
 {
-    Validation&     v = context.validation;
+    Validation&     validation = context.validation;
     Faults          faults;
     InstanceOptions options;
     options.blockSize = 512;
-    for (int32_t run = 0; run < v.scaled(5); ++run) {
+    for (int32_t run = 0; run < validation.scaled(5); ++run) {
         const std::string label = "run " + std::to_string(run);
         auto              subject = openSubject(context, options, label, faults);
         if (!subject)
             break;
-        RandomFeed feed(v.seedFor(name + label), range);
+        RandomFeed feed(validation.seedFor(name + label), range);
         for (int32_t block = 0; block < 100; ++block) {
             const int32_t count =
                 feed.random().chance(50) ? options.blockSize : 1 + feed.random().below(options.blockSize);
@@ -27,7 +27,7 @@ void randomValues(CheckContext& context, ValueRange range, const std::string& na
         }
         subject->close();
     }
-    v.report(name, faults);
+    validation.report(name, faults);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@ namespace modhost::validate {
 
 void checkRatesAndBlocks(CheckContext& context)
 {
-    Validation&       v = context.validation;
+    Validation&       validation = context.validation;
     constexpr float   rates[] = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
     constexpr int32_t blockSizes[] = {1, 2, 7, 64, 256, 1024, 4096};
-    const int32_t     samples = v.scaled(8192);  // per block size, in whole blocks and again in changing ones
+    const int32_t     samples = validation.scaled(8192);  // per block size, in whole blocks and again in changing ones
 
     for (const float rate : rates) {
         const std::string name = "sample rate " + std::to_string(static_cast<int32_t>(rate)) +
@@ -25,7 +25,7 @@ void checkRatesAndBlocks(CheckContext& context)
             auto              subject = openSubject(context, options, label, faults);
             if (!subject)
                 continue;
-            RandomFeed    feed(v.seedFor(name + label), ValueRange::finite);
+            RandomFeed    feed(validation.seedFor(name + label), ValueRange::finite);
             const int32_t wholeBlocks = std::max(3, samples / blockSize);
             for (int32_t i = 0; i < wholeBlocks; ++i)
                 feed.block(*subject, 0, blockSize);
@@ -37,7 +37,7 @@ void checkRatesAndBlocks(CheckContext& context)
             }
             subject->close();
         }
-        v.report(name, faults);
+        validation.report(name, faults);
     }
 }
 

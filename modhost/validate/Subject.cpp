@@ -30,8 +30,8 @@ float unwritten()
 
 }  // namespace
 
-Subject::Subject(const InstanceOptions& options_, const std::string& label_, Faults& faults_)
-    : options(options_), label(label_), faults(faults_)
+Subject::Subject(const InstanceOptions& options, const std::string& label, Faults& faults)
+    : options(options), label(label), faults(faults)
 {
 }
 

@@ -21,8 +21,8 @@ std::string Faults::summary() const
     return text;
 }
 
-Validation::Validation(const ModuleLibrary& library, const ValidationOptions& options, std::ostream& out_)
-    : moduleLibrary(library), settings(options), out(out_)
+Validation::Validation(const ModuleLibrary& moduleLibrary, const ValidationOptions& settings, std::ostream& out)
+    : moduleLibrary(moduleLibrary), settings(settings), out(out)
 {
 }
 

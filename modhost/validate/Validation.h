@@ -42,7 +42,7 @@ private:
 
 class Validation {
 public:
-    Validation(const ModuleLibrary& library, const ValidationOptions& options, std::ostream& out);
+    Validation(const ModuleLibrary& moduleLibrary, const ValidationOptions& settings, std::ostream& out);
 
     const ModuleLibrary&     library() const { return moduleLibrary; }
     const ValidationOptions& options() const { return settings; }

@@ -1,6 +1,6 @@
 #include "modhost/validate/WaveCorpus.h"
 
-#include "modhost/lib/WaveBytes.h"
+#include "modhost/output/WaveBytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,7 +64,7 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
     return std::fclose(file) == 0 && written;
 }
 
-WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(folder)
+WaveCorpus::WaveCorpus(const std::string& userFolder, uint64_t seed) : userFolder(userFolder)
 {
     std::error_code failed;
     const auto      stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -89,12 +89,12 @@ WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(fo
         WaveLayout  layout;
     };
     auto layout = [](int32_t channels, int32_t bits, int32_t rate, int32_t frames) {
-        WaveLayout l;
-        l.channels = channels;
-        l.bits = bits;
-        l.sampleRate = rate;
-        l.frames = frames;
-        return l;
+        WaveLayout made;
+        made.channels = channels;
+        made.bits = bits;
+        made.sampleRate = rate;
+        made.frames = frames;
+        return made;
     };
     std::vector<Named> good = {
         {"mono16-8000", layout(1, 16, 8000, 5000)},
@@ -123,36 +123,28 @@ WaveCorpus::WaveCorpus(const std::string& folder, uint64_t seed) : userFolder(fo
     for (const Named& file : good)
         goodFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
 
-    std::vector<Named> bad;
-    WaveLayout         l = layout(2, 16, 44100, 3000);
-    l.dataSizeClaim = 0xFFFFFFFF;
-    bad.push_back({"data-size-huge", l});
-    l = layout(2, 16, 44100, 3000);
-    l.dataSizeClaim = 3000 * 4 + 1001;
-    bad.push_back({"data-size-past-end", l});
-    l = layout(2, 16, 44100, 3000);
-    l.riffSizeClaim = 0;
-    bad.push_back({"riff-size-zero", l});
-    l = layout(0, 16, 44100, 100);
-    bad.push_back({"no-channels", l});
-    l = layout(3, 16, 44100, 100);
-    bad.push_back({"three-channels", l});
-    l = layout(2, 8, 44100, 100);
-    bad.push_back({"8-bit", l});
-    l = layout(2, 32, 44100, 100);
-    bad.push_back({"32-bit-integer", l});
-    l = layout(2, 16, 0, 3000);
-    bad.push_back({"rate-zero", l});
-    l = layout(2, 16, 44100, 3000);
-    l.blockAlignDelta = 1;
-    bad.push_back({"block-align-wrong", l});
-    l = layout(2, 16, 44100, 3000);
-    l.formatTag = 3;
-    bad.push_back({"format-float-tag", l});
-    l = layout(2, 16, 44100, 3000);
-    l.withLoop = true;
-    l.loopCountClaim = 0x7FFFFFFF;
-    bad.push_back({"loop-count-huge", l});
+    // A stereo 16-bit file of 3000 frames with one thing in its header wrong.
+    const auto wrong = [&](auto change) {
+        WaveLayout made = layout(2, 16, 44100, 3000);
+        change(made);
+        return made;
+    };
+    const std::vector<Named> bad = {
+        {"data-size-huge", wrong([](WaveLayout& file) { file.dataSizeClaim = 0xFFFFFFFF; })},
+        {"data-size-past-end", wrong([](WaveLayout& file) { file.dataSizeClaim = 3000 * 4 + 1001; })},
+        {"riff-size-zero", wrong([](WaveLayout& file) { file.riffSizeClaim = 0; })},
+        {"no-channels", layout(0, 16, 44100, 100)},
+        {"three-channels", layout(3, 16, 44100, 100)},
+        {"8-bit", layout(2, 8, 44100, 100)},
+        {"32-bit-integer", layout(2, 32, 44100, 100)},
+        {"rate-zero", layout(2, 16, 0, 3000)},
+        {"block-align-wrong", wrong([](WaveLayout& file) { file.blockAlignDelta = 1; })},
+        {"format-float-tag", wrong([](WaveLayout& file) { file.formatTag = 3; })},
+        {"loop-count-huge", wrong([](WaveLayout& file) {
+             file.withLoop = true;
+             file.loopCountClaim = 0x7FFFFFFF;
+         })},
+    };
     for (const Named& file : bad)
         malformedFiles.push_back({write(std::string(file.name) + ".wav", waveBytes(file.layout)), file.name});
     // Every cut of a file's header, and cuts into its data.

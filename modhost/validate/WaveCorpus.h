@@ -35,8 +35,8 @@ struct CorpusFile {
 class WaveCorpus {
 public:
     // Makes the scratch folder (a fresh one under the system's temporary folder) and writes the
-    // built-in files into it; `folder`, when not empty, adds its *.wav files.
-    WaveCorpus(const std::string& folder, uint64_t seed);
+    // built-in files into it; `userFolder`, when not empty, adds its *.wav files.
+    WaveCorpus(const std::string& userFolder, uint64_t seed);
     // Removes the scratch folder; the modules must have closed their files by then.
     ~WaveCorpus();
     WaveCorpus(const WaveCorpus&) = delete;

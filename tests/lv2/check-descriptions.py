@@ -17,11 +17,12 @@ import re
 import subprocess
 import sys
 
-# Each plug-in: its bundle, its expected/ file and its URI.
+# Each plug-in's name (that of its expected/ file), its bundle and its URI.
 PLUGINS = [
     ("tapedeck", "tapedeck", "urn:tapedeck-bandstack:tapedeck"),
-    ("tapedeck", "tapedeck-cv", "urn:tapedeck-bandstack:tapedeck-cv"),
+    ("tapedeck-cv", "tapedeck", "urn:tapedeck-bandstack:tapedeck-cv"),
     ("bandstack", "bandstack", "urn:tapedeck-bandstack:bandstack"),
+    ("bandstack-stereo", "bandstack", "urn:tapedeck-bandstack:bandstack-stereo"),
 ]
 LEFT_OUT = {"Bundle", "Binary", "Data URIs", "Presets", "Has latency"}  # where the build is, not what it is
 LV2 = "http://lv2plug.in/ns/lv2core#"
@@ -134,7 +135,7 @@ def describe(uri, ttl, release):
 def main():
     bundles, expected_folder = sys.argv[1], sys.argv[2]
     passed = failed = 0
-    for bundle_name, name, uri in PLUGINS:
+    for name, bundle_name, uri in PLUGINS:
         bundle = os.path.join(bundles, f"{bundle_name}.lv2")
         release, faults = version(uri, os.path.join(bundle, "manifest.ttl"))
         actual = describe(uri, os.path.join(bundle, f"{bundle_name}.ttl"), release)
