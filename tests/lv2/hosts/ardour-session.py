@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The plug-ins in Ardour, headless, as a user's session holds them: ardour7-lua on the Dummy backend
-makes a session with the plug-ins on tracks and saves it, the test lays a region of a tone on the
-equalizer's track, ardour7-export renders the session, and ardour7-lua reopens it to read back
-what the plug-ins hold. Each row is one check, measured in the exports or read from Ardour.
+makes a session with tapedeck on a MIDI track (its file and Pitch from a preset) and the stereo
+bandstack on a stereo audio track, and saves it; the test lays a region of a tone on the audio
+track and a MIDI region of a chord and a melody on the other, ardour7-export renders the session,
+and ardour7-lua reopens it to read back what the plug-ins hold. Each row is one check, measured in
+the exports or read from Ardour.
 
   ardour-session.py SCRIPT_FOLDER WORK_FOLDER     (LV2_PATH leading to the bundles)
 
@@ -25,7 +27,7 @@ TICKS = 1920  # Ardour's beat time unit, a quarter note's share
 TEMPO = 120  # a new session's tempo: a quarter note lasts half a second
 TAPEDECK = "urn:tapedeck-bandstack:tapedeck"
 TAPEDECK_CV = "urn:tapedeck-bandstack:tapedeck-cv"
-BANDSTACK = "urn:tapedeck-bandstack:bandstack"
+BANDSTACK = "urn:tapedeck-bandstack:bandstack-stereo"
 DECK_TONE = 480.0  # the player's file: a sine at the root note
 NAME = "hosts"
 
@@ -34,7 +36,7 @@ def parameter_indices(uri):
     """Ardour's parameter index of each control port's symbol: control ports counted in port order,
     inputs and outputs alike, as Ardour numbers an LV2 plug-in's parameters."""
     text = subprocess.run(["lv2info", uri], check=True, capture_output=True, text=True).stdout
-    indices, count, kinds = {}, 0, []
+    indices, count = {}, 0
     for block in re.split(r"\n\tPort \d+:\n", text)[1:]:
         kinds = re.findall(r"http://lv2plug.in/ns/lv2core#(\w+Port)", block)
         symbol = re.search(r"Symbol:\s+(\S+)", block).group(1)
@@ -247,9 +249,11 @@ def main():
     unknown = [l for l in log.splitlines() if "has no known data type" in l and "LV2<%s>" % TAPEDECK_CV not in l]
     rows.check("Ardour finds no port of unknown type in tapedeck and bandstack", not unknown,
                "%d such lines%s" % (len(unknown), (": " + unknown[0]) if unknown else ""))
-    for uri, track in [(TAPEDECK, "a MIDI track"), (BANDSTACK, "a stereo track")]:
-        rows.check("%s: Ardour makes it on %s (new_plugin not nil)" % (uri.split(":")[-1], track),
-                   "plugin %s loaded" % uri in lines, said)
+    rows.check("tapedeck: Ardour makes it on a MIDI track (new_plugin not nil)", "plugin %s loaded" % TAPEDECK in lines, said)
+    instances = [p.get("count") for p in ElementTree.parse(os.path.join(session_dir, NAME + ".ardour")).iter("Processor")
+                 if p.get("unique-id") == BANDSTACK]
+    rows.check("bandstack-stereo: Ardour makes it on a stereo track as one instance (new_plugin not nil)",
+               "plugin %s loaded" % BANDSTACK in lines and instances == ["1"], "%s; instances %s" % (said, instances))
     rows.check("tapedeck: Ardour loads a preset that holds its file and Pitch",
                "preset %s missing" % preset not in lines and not any(l.startswith("control") for l in lines), said)
 
@@ -263,7 +267,7 @@ def main():
         env, SESSION_DIR=session_dir, SESSION_NAME=NAME, SNAPSHOT="flat",
         SNAPSHOT_CONTROLS="EQ:%d=0" % eq["midlo_gain"]), os.path.join(work, "reopen.log"))
     held = held_controls(lines, "EQ", BANDSTACK)
-    rows.check("bandstack: the reopened session holds the controls it was saved with",
+    rows.check("bandstack-stereo: the reopened session holds the controls it was saved with",
                all(held.get(eq[s]) == v for s, v in boost.items()), "read back %s" % {s: held.get(eq[s]) for s in boost})
     held = held_controls(lines, "Keys", TAPEDECK)
     saved = dict(envelope, pitch=float(transpose))
@@ -278,7 +282,7 @@ def main():
     rows.check("the export is not silent", level > -30, "left channel at %.1f dB RMS" % level)
     lifts = [sound.level_at(b[middle], RATE, 1000) - sound.level_at(f[middle], RATE, 1000)
              for b, f in zip(boosted, flat)]
-    rows.check("bandstack: a +6 dB peak at 1 kHz lifts the tone by 6 dB on both channels of the export",
+    rows.check("bandstack-stereo: a +6 dB peak at 1 kHz lifts the tone by 6 dB on both channels of the export",
                len(lifts) == 2 and all(abs(l - 6) < 0.1 for l in lifts), " ".join("%+.2f dB" % l for l in lifts))
 
     beat = 60 / TEMPO

@@ -7,6 +7,7 @@ recording what it plays. Each row is one check, measured in the recording.
 
 Prints one line a row and "N passed, M failed".
 """
+import math
 import os
 import subprocess
 import sys
@@ -87,9 +88,9 @@ class Takes:
         self.work = work
         self.count = 0
 
-    def take(self, length, records, plays=()):
-        """Plays the (port, WAVE file) pairs and records the ports; gives the recording, one list of
-        samples a recorded port."""
+    def take(self, length, records, plays=(), during=None):
+        """Plays the (port, WAVE file) pairs and records the ports, running `during` meanwhile;
+        gives the recording, one list of samples a recorded port."""
         self.count += 1
         out = os.path.join(self.work, "take%d.wav" % self.count)
         args = [self.program, "--name", "take%d" % self.count, "--out", out, "--frames", str(seconds(length))]
@@ -99,7 +100,10 @@ class Takes:
             args += ["--record", port]
         # A take during which some client missed a cycle is no measurement: it is taken again.
         for _ in range(5):
-            status = subprocess.run(args, timeout=60).returncode
+            process = subprocess.Popen(args)
+            if during:
+                during()
+            status = process.wait(timeout=60)
             if status != XRUN:
                 break
         if status != 0:
@@ -135,6 +139,30 @@ def eq_level(takes, jalv, tone_file):
     return sound.steady_level(out[seconds(0.2):seconds(0.95)], RATE // 50)
 
 
+def bypass_row(rows, takes, jalv, tone_file, flat_db, boost_db):
+    """The bypass switched off and on, again and again, during a steady tone through a +6 dB peak:
+    the bypassed stretches sound as the flat equalizer does, and no step between two samples is
+    larger than the boosted tone's own steepest (a hard switch between the two levels steps by up
+    to half the boosted amplitude)."""
+    def switch():  # a command every 0.3 s, from 0.2 s on
+        time.sleep(0.2)
+        for n in range(6):
+            jalv.command("set enabled %d" % (n % 2))
+
+    out = takes.take(2.4, [jalv.port("out")], plays=[(jalv.port("in"), tone_file)], during=switch)[0]
+    stretch = out[seconds(0.1):seconds(2.3)]
+    steepest = 10 ** (boost_db / 20) * math.sqrt(2) * 2 * math.pi * 1000 / RATE
+    step = sound.largest_step(stretch)
+    window = RATE // 50
+    levels = [sound.rms_db(stretch[n:n + window]) for n in range(0, len(stretch) - window + 1, window)]
+    bypassed = sorted(l for l in levels if l < boost_db - 3)
+    dry = bypassed[len(bypassed) // 2] if bypassed else float("nan")
+    rows.check("bandstack: the bypass switched off and on six times is free of clicks, and bypassed is dry",
+               step <= 1.25 * steepest and len(bypassed) >= 10 and abs(dry - flat_db) < 0.2,
+               "largest step %.4f, allowed %.4f; %d windows of 20 ms bypassed, at %.2f dB, flat %.2f dB" % (
+                   step, 1.25 * steepest, len(bypassed), dry, flat_db))
+
+
 def main():
     take_program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -142,6 +170,8 @@ def main():
     takes = Takes(take_program, work)
     khz = os.path.join(work, "tone-1k.wav")
     sound.sine(khz, 1000, 1.0, phase=0)
+    long_khz = os.path.join(work, "tone-1k-long.wav")
+    sound.sine(long_khz, 1000, 2.5, phase=0)
     presence, presence_folder = preset(work, "presence", BANDSTACK, {"midlo_cut": 1000, "midlo_gain": 6})
     os.environ["LV2_PATH"] = os.path.join(os.path.abspath(work), "lv2") + ":" + os.environ["LV2_PATH"]
 
@@ -161,6 +191,16 @@ def main():
         loaded.close()
         rows.check("bandstack: a state loaded at start (jalv -l) restores its controls",
                    abs(loaded_db - flat_db - 6) < 0.1, "%+.2f dB" % (loaded_db - flat_db))
+
+        switched = Jalv(work, "eq-off", BANDSTACK, ["-c", "midlo_cut=1000", "-c", "midlo_gain=6", "-c", "midlo_on=0"])
+        off_db = eq_level(takes, switched, khz)
+        switched.close()
+        rows.check("bandstack: a band switched off leaves the tone as flat, whatever its gain",
+                   abs(off_db - flat_db) < 0.01, "%+.3f dB" % (off_db - flat_db))
+
+        bypass = Jalv(work, "eq-bypass", BANDSTACK, ["-c", "midlo_cut=1000", "-c", "midlo_gain=6"])
+        bypass_row(rows, takes, bypass, long_khz, flat_db, boost_db)
+        bypass.close()
 
         # jalv reads a preset's own file only when it lists the presets: a user lists them first.
         console = Jalv(work, "eq-console", BANDSTACK)
