@@ -98,8 +98,11 @@ class Takes:
             args += ["--play", "%s=%s" % (port, path)]
         for port in records:
             args += ["--record", port]
-        # A take during which some client missed a cycle is no measurement: it is taken again.
-        for _ in range(5):
+        # A take during which some client missed a cycle is no measurement: it is taken again,
+        # after a pause for whatever loaded the machine.
+        for attempt in range(10):
+            if attempt:
+                time.sleep(1)
             process = subprocess.Popen(args)
             if during:
                 during()
