@@ -36,7 +36,11 @@ class JackServer:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:  # a server busy with a client that died stays up otherwise
+            self.process.kill()
+            self.process.wait()
         self.log.close()
 
 
