@@ -53,21 +53,35 @@ def failed(what, log):
     raise RuntimeError("%s failed; the end of %s:\n%s" % (what, log, "\n".join(tail)))
 
 
-def lua(script, env, log):
-    """Runs a session script in ardour7-lua; gives its printed lines."""
-    result = subprocess.run(["ardour7-lua", script], env=env, capture_output=True, text=True, timeout=120)
-    with open(log, "w") as f:
-        f.write(result.stdout + result.stderr)
+# Now and then, on a loaded machine, Ardour 7.3 registers a new track's port twice and gives up
+# ("Port already exists"); that run says nothing of the plug-ins and is made again.
+PORT_CLASH = "Port already exists"
+
+
+def run_host(command, env, log, fresh=None):
+    """Runs an Ardour tool, again after a port clash (`fresh`, a folder the run makes, removed
+    first); gives its result, with its output in `log`."""
+    for _ in range(3):
+        if fresh:
+            shutil.rmtree(fresh, ignore_errors=True)
+        result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+        with open(log, "w") as f:
+            f.write(result.stdout + result.stderr)
+        if result.returncode == 0 or PORT_CLASH not in result.stdout + result.stderr:
+            return result
+    return result
+
+
+def lua(script, env, log, fresh=None):
+    """Runs a session script in ardour7-lua; gives its printed lines and its whole output."""
+    result = run_host(["ardour7-lua", script], env, log, fresh)
     if result.returncode != 0:
         failed("ardour7-lua " + os.path.basename(script), log)
     return result.stdout.splitlines(), result.stdout + result.stderr
 
 
 def export(session_dir, snapshot, out, env, log):
-    result = subprocess.run(["ardour7-export", "-b", "float", "-o", out, session_dir, snapshot], env=env,
-                            capture_output=True, text=True, timeout=120)
-    with open(log, "w") as f:
-        f.write(result.stdout + result.stderr)
+    result = run_host(["ardour7-export", "-b", "float", "-o", out, session_dir, snapshot], env, log)
     if result.returncode != 0 or not os.path.exists(out):
         failed("ardour7-export " + snapshot, log)
     return sound.read(out)[1]
@@ -243,7 +257,7 @@ def main():
         env, SESSION_DIR=session_dir, SESSION_NAME=NAME, EQ_URI=BANDSTACK,
         EQ_CONTROLS=" ".join("%d=%g" % (eq[s], v) for s, v in boost.items()), KEYS_URI=TAPEDECK,
         KEYS_PRESET=preset, KEYS_CONTROLS=" ".join("%d=%g" % (deck[s], v) for s, v in envelope.items())),
-        os.path.join(work, "make.log"))
+        os.path.join(work, "make.log"), fresh=session_dir)
     said = "; ".join(l for l in lines if l.startswith(("plugin", "control", "preset")))
     # The CV edition is for modular hosts: Ardour has no CV ports and leaves it out, as it should.
     unknown = [l for l in log.splitlines() if "has no known data type" in l and "LV2<%s>" % TAPEDECK_CV not in l]
