@@ -475,9 +475,9 @@ LV2_State_Status TapedeckPlugin::save(LV2_State_Store_Function store, LV2_State_
     return status;
 }
 
-// A state without a file (a factory preset) leaves the file as it is. Given a worker, the load goes to it, so that a
-// restore may come while the audio thread runs; without one the host has stopped running the plug-in and the file loads
-// here.
+// A state without a file (a factory preset) leaves the file as it is. The plug-in does not claim a restore safe beside
+// run(), so the host has stopped running it and the file loads here, never through a worker: a host that makes its
+// state worker only for plug-ins claiming that may still pass one it never runs.
 LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                          const LV2_Feature* const* features)
 {
@@ -498,12 +498,6 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
             releasePath(static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath)),
                         absolute);
         }
-    }
-    const auto* const worker =
-        static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
-    if (worker) {
-        worker->schedule_work(worker->handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
-        return LV2_STATE_SUCCESS;
     }
     FileImageRegistry::Load           load = loadImage(path);
     const std::lock_guard<std::mutex> lock(moduleLock);
