@@ -20,6 +20,11 @@ RATE = 48000
 PERIOD = 256
 XRUN = 6  # jack_take's exit status for a take with an xrun
 BANDSTACK = "urn:tapedeck-bandstack:bandstack"
+TAPEDECK = "urn:tapedeck-bandstack:tapedeck"
+TAPEDECK_CV = "urn:tapedeck-bandstack:tapedeck-cv"
+CV_INPUTS = ("gate_cv", "rewind_cv", "file_pos_cv", "start_adj_cv", "end_adj_cv", "pitch_cv")
+DECK_TONE = 480.0  # the player's fixture: a sine, played at the root note (60) at its own pitch
+DECK_AMPLITUDE = 0.5
 
 
 class JackServer:
@@ -92,12 +97,21 @@ class Takes:
         self.work = work
         self.count = 0
 
-    def take(self, length, records, plays=(), during=None):
-        """Plays the (port, WAVE file) pairs and records the ports, running `during` meanwhile;
-        gives the recording, one list of samples a recorded port."""
+    def take(self, length, records, plays=(), during=None, score=None, holds=()):
+        """Plays the (port, WAVE file) pairs, the score of (seconds, MIDI bytes) events into the
+        (MIDI port, events) pair `score` and the (port, value) holds, and records the ports,
+        running `during` meanwhile; gives the recording, one list of samples a recorded port."""
         self.count += 1
         out = os.path.join(self.work, "take%d.wav" % self.count)
         args = [self.program, "--name", "take%d" % self.count, "--out", out, "--frames", str(seconds(length))]
+        if score:
+            port, events = score
+            path = os.path.join(self.work, "take%d.score" % self.count)
+            with open(path, "w") as f:
+                f.writelines("%d %s\n" % (seconds(t), " ".join("%02x" % b for b in message)) for t, message in events)
+            args += ["--score", path, "--midi-to", port]
+        for port, value in holds:
+            args += ["--hold", "%s=%g" % (port, value)]
         for port, path in plays:
             args += ["--play", "%s=%s" % (port, path)]
         for port in records:
@@ -122,10 +136,10 @@ def seconds(t):
     return int(t * RATE)
 
 
-def preset(work, name, plugin, controls):
-    """A preset bundle, work/lv2/NAME.lv2, of the given control values. The preset is its file,
-    state.ttl, as jalv saves one, so that it also serves `jalv -l FOLDER`. Gives the preset's URI
-    and the folder."""
+def preset(work, name, plugin, controls, file=None):
+    """A preset bundle, work/lv2/NAME.lv2, of the given control values (and the player's file). The
+    preset is its file, state.ttl, as jalv saves one, so that it also serves `jalv -l FOLDER`.
+    Gives the preset's URI and the folder."""
     folder = os.path.abspath(os.path.join(work, "lv2", name + ".lv2"))
     os.makedirs(folder, exist_ok=True)
     uri = "file://" + os.path.join(folder, "state.ttl")
@@ -135,6 +149,8 @@ def preset(work, name, plugin, controls):
         f.write(prefixes + "<state.ttl> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <state.ttl> .\n" % plugin)
     body = "<> a pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label \"%s\"" % (plugin, name)
     body += "".join(' ;\n\tlv2:port [ lv2:symbol "%s" ; pset:value %s ]' % (s, float(v)) for s, v in controls.items())
+    if file:
+        body += " ;\n\tstate:state [ <%s#file> <file://%s> ]" % (TAPEDECK, os.path.abspath(file))
     with open(os.path.join(folder, "state.ttl"), "w") as f:
         f.write(prefixes + body + " .\n")
     return uri, folder
@@ -170,6 +186,65 @@ def bypass_row(rows, takes, jalv, tone_file, flat_db, boost_db):
                    step, 1.25 * steepest, len(bypassed), dry, flat_db))
 
 
+def key_pitch(key, transpose=0):
+    return DECK_TONE * 2 ** ((key - 60 + transpose) / 12)
+
+
+def notes(*played):
+    """MIDI events of (key, from seconds, to seconds) notes at full velocity, channel 1."""
+    return [event for key, start, end in played for event in ((start, (0x90, key, 127)), (end, (0x80, key, 0)))]
+
+
+def play_deck(takes, jalv, played, length, cv=False):
+    """The player's left output while the notes play; the CV edition's every CV input is held at
+    0 V, as a host that connects every port to silence does."""
+    holds = [(jalv.port(symbol), 0.0) for symbol in CV_INPUTS] if cv else []
+    return takes.take(length, [jalv.port("out_l")], score=(jalv.port("control"), notes(*played)), holds=holds)[0]
+
+
+def keyboard_row(rows, takes, work, edition, state_folder):
+    """A keyboard alone plays the file: every control at its default, the file from a state, two
+    notes in turn at their pitches, each starting and ending within what the envelope allows."""
+    cv = edition == TAPEDECK_CV
+    jalv = Jalv(work, "deck-cv" if cv else "deck", edition, ["-l", state_folder])
+    out = play_deck(takes, jalv, [(60, 0.2, 0.7), (67, 0.9, 1.4)], 1.7, cv)
+    jalv.close()
+    errors = [abs(sound.cents(sound.pitch(out[seconds(a):seconds(b)], RATE), key_pitch(k)))
+              for k, a, b in ((60, 0.25, 0.65), (67, 0.95, 1.35))]
+    # The default envelope: 2 ms up, 5 ms down, each a straight line over the tone's own slope.
+    steepest = DECK_AMPLITUDE * 2 * math.pi * key_pitch(67) / RATE
+    allowed = 1.25 * (steepest + DECK_AMPLITUDE / (0.002 * RATE))
+    step = sound.largest_step(out)
+    rows.check("tapedeck%s: a keyboard alone plays the file at each note's pitch, with no step at a note's start or end"
+               % (" (CV edition, every CV input at 0 V)" if cv else ""),
+               max(errors) < 5 and step <= allowed,
+               "errors in cents %s; largest step %.4f, allowed %.4f" % (" ".join("%.2f" % e for e in errors), step, allowed))
+
+
+def chord_row(rows, takes, work, state_folder):
+    jalv = Jalv(work, "deck-chord", TAPEDECK, ["-l", state_folder])
+    out = play_deck(takes, jalv, [(60, 0.2, 1.2), (64, 0.2, 1.2), (67, 0.2, 1.2)], 1.4)
+    jalv.close()
+    stretch = out[seconds(0.3):seconds(1.1)]
+    levels = [sound.level_at(stretch, RATE, key_pitch(k)) for k in (60, 64, 67)]
+    absent = sound.level_at(stretch, RATE, key_pitch(62))
+    rows.check("tapedeck: a chord sounds all its notes",
+               min(levels) > absent + 40 and max(levels) - min(levels) < 1,
+               "notes at %s dB, an unplayed one at %.1f dB" % (" ".join("%.1f" % l for l in levels), absent))
+
+
+def restored_row(rows, takes, work, what, args, commands=()):
+    """A note played after a state (or preset) holding the file and Pitch +12 was applied: it
+    sounds an octave above its distance from the root note."""
+    jalv = Jalv(work, "deck-" + what.split()[0], TAPEDECK, args)
+    for line in commands:
+        jalv.command(line)
+    out = play_deck(takes, jalv, [(60, 0.2, 0.8)], 1.0)
+    jalv.close()
+    error = abs(sound.cents(sound.pitch(out[seconds(0.25):seconds(0.75)], RATE), key_pitch(60, 12)))
+    rows.check("tapedeck: %s restores the file and Pitch" % what, error < 5, "error %.2f cents" % error)
+
+
 def main():
     take_program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -180,6 +255,11 @@ def main():
     long_khz = os.path.join(work, "tone-1k-long.wav")
     sound.sine(long_khz, 1000, 2.5, phase=0)
     presence, presence_folder = preset(work, "presence", BANDSTACK, {"midlo_cut": 1000, "midlo_gain": 6})
+    deck_tone = os.path.join(work, "tone-480.wav")
+    sound.sine(deck_tone, DECK_TONE, 3.0, amplitude=DECK_AMPLITUDE)
+    _, deck_file = preset(work, "deck-file", TAPEDECK, {}, file=deck_tone)
+    _, deck_cv_file = preset(work, "deck-cv-file", TAPEDECK_CV, {}, file=deck_tone)
+    octave_up, octave_up_folder = preset(work, "deck-octave", TAPEDECK, {"pitch": 12}, file=deck_tone)
     os.environ["LV2_PATH"] = os.path.join(os.path.abspath(work), "lv2") + ":" + os.environ["LV2_PATH"]
 
     jack = JackServer(work)
@@ -217,6 +297,12 @@ def main():
         console.close()
         rows.check("bandstack: console jalv's preset command applies the preset's controls",
                    abs(preset_db - flat_db - 6) < 0.1, "%+.2f dB" % (preset_db - flat_db))
+
+        keyboard_row(rows, takes, work, TAPEDECK, deck_file)
+        keyboard_row(rows, takes, work, TAPEDECK_CV, deck_cv_file)
+        chord_row(rows, takes, work, deck_file)
+        restored_row(rows, takes, work, "a state loaded at start (jalv -l)", ["-l", octave_up_folder])
+        restored_row(rows, takes, work, "console jalv's preset command", [], ["presets", "preset " + octave_up])
     finally:
         jack.close()
     return rows.summary()
