@@ -113,7 +113,7 @@ std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 class RenderOutput {
 public:
     RenderOutput(const BoundPatch& patch, const RenderTarget& target)
-        : patch(patch), target(target), writer(target.toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter()),
+        : patch(patch), target(target), writer(target.toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter(patch.format)),
           gain(patch.channels.size(), patch.format, patch.gainDb)
     {
         if (!target.toStandardOutput)

@@ -142,10 +142,15 @@ private:
 
 }  // namespace
 
-#if !defined(MODHOST_WITH_SNDFILE)
-std::unique_ptr<WaveWriter> makeWaveWriter()
+std::unique_ptr<WaveWriter> makeOwnWaveWriter()
 {
     return std::make_unique<MinimalWriter>(false);
+}
+
+#if !defined(MODHOST_WITH_SNDFILE)
+std::unique_ptr<WaveWriter> makeWaveWriter(SampleFormat)
+{
+    return makeOwnWaveWriter();
 }
 #endif
 
