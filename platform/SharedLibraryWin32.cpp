@@ -1,6 +1,7 @@
 #include "platform/SharedLibrary.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LibraryImage.h"
 
 #include <windows.h>
 
@@ -28,6 +29,11 @@ bool SharedLibrary::load(const std::string& path, std::string& error)
     const FileFault fault = regularFileFault(path);
     if (fault) {
         error = path + " " + fault.words;
+        return false;
+    }
+    const std::string imageFault = libraryImageFault(path);
+    if (!imageFault.empty()) {
+        error = path + " " + imageFault;
         return false;
     }
     HMODULE module = LoadLibraryA(path.c_str());

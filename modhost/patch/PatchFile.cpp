@@ -3,6 +3,7 @@
 #include "modhost/lib/NumberText.h"
 #include "modhost/output/FilePaths.h"
 #include "modhost/output/WaveWriter.h"
+#include "modhost/patch/KeyDepth.h"
 #include "modhost/patch/PatchError.h"
 #include "modhost/patch/PatchLimits.h"
 #include "modhost/patch/QuotedText.h"
@@ -370,6 +371,11 @@ private:
 
 Patch parsePatch(const std::string& text, const std::string& path)
 {
+    const DeepestKey deepest = deepestKey(text);
+    if (deepest.parts > maxKeyParts)
+        throw patchError(path, deepest.line, "",
+                         "a dotted key or table header of " + std::to_string(deepest.parts) +
+                             " parts; a key may have at most " + std::to_string(maxKeyParts));
     toml::table root;
     try {
         root = toml::parse(text, path);

@@ -10,6 +10,10 @@ namespace modhost {
 // The patch file is read whole; a patch is a few kilobytes, dense automation a few megabytes.
 constexpr size_t maxPatchFileBytes = 8u << 20;
 
+// A dotted key or table header ("deck.Pitch", [a.b]) has at most this many parts: the TOML reader
+// nests a table per part, and deep nesting exhausts the stack.
+constexpr int maxKeyParts = 64;
+
 constexpr double maxSeconds = 86400.0;  // one day
 constexpr size_t maxModules = 1024;
 
