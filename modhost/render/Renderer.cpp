@@ -144,6 +144,7 @@ private:
 
     // The events of one module in this block, by sample: its sources' status changes (told at the
     // block's first sample), then automation points, each after those of its sample already there.
+    // Each pin's points come in order, so merging them in keeps the work linear in the events.
     std::vector<PinChange>& collectEvents(const BoundModule& module, NodeState& node, int32_t count)
     {
         std::vector<PinChange>& events = node.events;
@@ -162,15 +163,14 @@ private:
             const std::vector<Automation::Point>& points = feed->automation.points();
             auto                                  point = std::lower_bound(points.begin(), points.end(), first,
                                                                            [](const Automation::Point& p, int64_t s) { return p.sample < s; });
-            for (; point != points.end() && point->sample < now + count; ++point) {
-                const PinChange event{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
-                                      feed->kind == PinFeed::Kind::choiceAutomation,
-                                      static_cast<int16_t>(feed->automation.valueAt(point->sample))};
-                const auto      after =
-                    std::upper_bound(events.begin(), events.end(), event.offset,
-                                     [](int32_t offset, const PinChange& e) { return offset < e.offset; });
-                events.insert(after, event);
-            }
+            const auto merged = events.end() - events.begin();
+            for (; point != points.end() && point->sample < now + count; ++point)
+                events.push_back(PinChange{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
+                                           feed->kind == PinFeed::Kind::choiceAutomation,
+                                           static_cast<int16_t>(feed->automation.valueAt(point->sample))});
+            // One pass per automated pin; of one sample, the events already there stay first.
+            std::inplace_merge(events.begin(), events.begin() + merged, events.end(),
+                               [](const PinChange& a, const PinChange& b) { return a.offset < b.offset; });
         }
         return events;
     }

@@ -231,6 +231,30 @@ PY
   stop_jack
 done
 
+# The sound server ends 3 s into a 20 s patch, on JACK's own output and on ALSA's way to it: one
+# line that says so, status 1, within seconds, not a wait for ever.
+sed 's/^seconds = .*/seconds = 20/' demo.toml >twenty.toml
+mkdir -p alsa-jack-home
+cat >alsa-jack-home/.asoundrc <<ASOUND
+pcm.!default {
+  type jack
+  playback_ports { 0 system:playback_1 1 system:playback_2 }
+}
+ASOUND
+for home in "$cases_work/no-such-home" "$cases_work/alsa-jack-home"; do
+  start_jack 48000
+  (sleep 3 && kill "$jackd_pid") &
+  killer=$!
+  started=$SECONDS
+  expect 1 '^modhost: the audio output "[^"]+" stopped after [0-9.]+ s of 20\.0; the playback ended$' \
+    env HOME="$home" timeout 60 "$modhost" play twenty.toml
+  # The line above and the one that tells of the conversion to 48000 Hz: no sound system chatter.
+  expect_stderr_count 2 .
+  expect 0 - test $((SECONDS - started)) -le 10
+  wait "$killer"
+  stop_jack
+done
+
 # A null device takes frames as fast as they come: a render that cannot keep up with it is no
 # fault, and nothing says it fell behind.
 mkdir null-home
