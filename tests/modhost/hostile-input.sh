@@ -297,6 +297,67 @@ mkdir nothing
 check "validate --files, no files" 1 '' 'grep -q "holds no file" stdout' -- \
   validate "$bin/tapedeck.$suffix" --strictness 1 --files nothing
 
+# 17. Float files that readers take without a word: the format extension and the fact chunk of
+# float WAVE files, on every build; a stream with its sizes unknown, read by sox told so.
+float_patch() { sed 's/^channels = .*/&\nformat = "float"/' good.toml; }
+float_patch >float.toml
+check "float WAVE, read by sox" 0 '' '[ -z "$(sox -V2 out.wav -n 2>&1)" ]' -- render float.toml -o out.wav
+rm -f out.wav
+if [ -z "$emulator" ]; then
+  "${program[@]}" render float.toml -o out.wav 2>/dev/null
+  check "float stream, read by sox" 0 '^standard output: 0\.10 s' \
+    '[ -z "$(sox -V2 --ignore-length -t wav stdout -n 2>&1)" ] && [ "$(sox --ignore-length -t wav stdout -n stat 2>&1 | grep Length)" = "$(sox out.wav -n stat 2>&1 | grep Length)" ]' -- \
+    render float.toml -o -
+  rm -f out.wav
+fi
+
+# 18. A module library that is no whole library of this machine is refused before the system's
+# loader maps it: cut short by an interrupted copy, built for another machine, or a program.
+# Each in info, render and validate.
+head -c 1000 "$bin/tapedeck.$suffix" >cut-1k.$suffix
+head -c 20000 "$bin/tapedeck.$suffix" >cut-20k.$suffix
+cp "$bin/tapedeck.$suffix" other.$suffix
+if [ -z "$emulator" ]; then
+  printf '\xb7\x00' | dd of=other.$suffix bs=1 seek=18 conv=notrunc status=none  # e_machine: 64-bit ARM
+  cp "$(type -P true)" program.$suffix
+  other='is a library for 64-bit ARM, not for this x86-64 program'
+else
+  pe=$(od -An -tu4 -j60 -N4 other.$suffix | tr -d ' ')
+  printf '\x64\x86' | dd of=other.$suffix bs=1 seek=$((pe + 4)) conv=notrunc status=none  # Machine: x86-64
+  cp "$bin/modhost.exe" program.$suffix
+  other='is a library for x86-64, not for this 32-bit x86 program'
+fi
+library_case() {  # FILE REGEX
+  check "library $1: info" 3 "^modhost: $1 $2" true -- info "$1"
+  sed 's/^library = "tapedeck"/library = "'"$1"'"/' good.toml >lib.toml
+  check "library $1: render" 3 "^modhost: lib.toml:5: deck.library: .*$1 $2" no_output -- render lib.toml -o out.wav
+  check "library $1: validate" 3 "^modhost: $1 $2" true -- validate "$1"
+}
+library_case cut-1k.$suffix 'is cut short: it holds 1000 bytes and its headers describe [0-9]+ \(an interrupted copy\?\)$'
+library_case cut-20k.$suffix 'is cut short: it holds 20000 bytes and its headers describe [0-9]+ \(an interrupted copy\?\)$'
+library_case other.$suffix "$other\$"
+library_case program.$suffix 'is a program, not a library$'
+
+# 19. The module search path looks at its candidates without opening them: a named pipe there
+# never hangs, and neither it nor a folder of a library's name stops the search.
+mkdir -p path-first
+mkdir path-first/bandstack.$suffix
+mkfifo path-first/tapedeck.$suffix
+check "module path: a folder of the name" 0 '' 'grep -q "^Pin  Name" stdout' -- info bandstack --module-path path-first
+check "module path: a FIFO of the name" 0 '' 'grep -q "^Pin  Name" stdout' -- info tapedeck --module-path path-first
+check "module path: a FIFO, render" 0 '' '[ -s out.wav ]' -- render good.toml --module-path path-first -o out.wav
+rm -f out.wav
+
+# 20. Keys nested past the stack: a dotted key and a table header of 200,000 parts (400 KB lines,
+# within the patch size) are refused before the TOML reader nests a table for each part.
+deep=$(printf 'a.%.0s' $(seq 199999))a
+{ cat good.toml; printf '%s = 1\n' "$deep"; } >deep-key.toml
+check "a key of 200000 parts" 2 '^modhost: deep-key.toml:10: a dotted key or table header of 200000 parts; a key may have at most 64$' \
+  no_output -- render deep-key.toml -o out.wav
+{ cat good.toml; printf '[%s]\n' "$deep"; } >deep-table.toml
+check "a table header of 200000 parts" 2 '^modhost: deep-table.toml:10: a dotted key or table header of 200000 parts' \
+  no_output -- render deep-table.toml -o out.wav
+
 printf '%s\n' "${rows[@]}"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
