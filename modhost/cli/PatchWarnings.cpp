@@ -6,6 +6,7 @@
 #include "modhost/modules/EqualizerBands.h"
 #include "modhost/modules/ModuleIds.h"
 
+#include <cmath>
 #include <set>
 
 namespace modhost {
@@ -75,6 +76,21 @@ void fastFiles(const BoundModule& module, double sampleRate, const std::string& 
     }
 }
 
+// A normalized peak below half of an integer format's smallest step rounds every sample to 0.
+void silentNormalize(const BoundPatch& patch, const std::string& patchPath, std::vector<std::string>& warnings)
+{
+    if (!patch.normalizeDb || patch.format == SampleFormat::float32)
+        return;
+    const double fullScale = patch.format == SampleFormat::pcm16 ? 32768.0 : 8388608.0;
+    const double silentAtOrBelow = 20.0 * std::log10(0.5 / fullScale);
+    if (*patch.normalizeDb > silentAtOrBelow)
+        return;
+    warnings.push_back(lineOf(patchPath, 0) + "output.normalize: a peak of " + numberText(*patch.normalizeDb) +
+                       " dBFS rounds every sample of a " + sampleFormatName(patch.format) +
+                       " file to 0, so the file holds only silence; give a peak above " +
+                       numberText(std::round(silentAtOrBelow * 10.0) / 10.0) + " dBFS, or format = \"pcm24\"");
+}
+
 }  // namespace
 
 std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::string& patchPath)
@@ -93,6 +109,7 @@ std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::strin
         else if (description.id == playerId)
             fastFiles(module, patch.sampleRate, patchPath, filesTold, warnings);
     }
+    silentNormalize(patch, patchPath, warnings);
     return warnings;
 }
 

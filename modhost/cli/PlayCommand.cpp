@@ -110,12 +110,14 @@ int runPlay(const PlayOptions& options)
         return fatal(e);
     }
     if (!options.quiet) {
-        for (const std::string& warning : patchWarnings(patch, options.patch))
-            warn(warning);
         if (patch.normalizeDb)
             warn(options.patch +
                  ": normalize needs the whole render before its first sample; play plays at the "
                  "patch's own level");
+        // Played at its own level, so no level warning of normalize applies either.
+        patch.normalizeDb.reset();
+        for (const std::string& warning : patchWarnings(patch, options.patch))
+            warn(warning);
     }
 
     // 2. The audio output, at the patch's rate if it takes it and at its own otherwise, fed from a

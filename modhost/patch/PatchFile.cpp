@@ -109,8 +109,10 @@ public:
             volts = number(*v, key);
         if (const toml::node* w = table.get("width_ms")) {
             widthMs = number(*w, key);
-            if (!(widthMs > 0.0 && widthMs <= 86400000.0))
-                fail(lineOf(*w), key, "width_ms must be more than 0");
+            if (!(widthMs > 0.0 && widthMs <= maxAutomationSeconds * 1000.0))
+                fail(lineOf(*w), key,
+                     "width_ms must be more than 0 and at most " + numberText(maxAutomationSeconds * 1000.0) +
+                         " (the longest render), not " + numberText(widthMs));
         }
         setting.kind = PinSetting::Kind::automation;
         setting.ramp = Ramp::step;
@@ -121,6 +123,11 @@ public:
             const double at = number(element, key);
             if (!std::isfinite(at) || at < 0.0)
                 fail(lineOf(element), key, "a pulse time must be 0 seconds or later");
+            if (at + setting.pulseSeconds > maxAutomationSeconds)
+                fail(lineOf(element), key,
+                     "a pulse must end within the longest render, " + numberText(maxAutomationSeconds) +
+                         " seconds; the pulse at " + numberText(at) + " s ends at " +
+                         numberText(at + setting.pulseSeconds) + " s");
             if (previous >= 0.0 && at <= previous + setting.pulseSeconds)
                 fail(lineOf(element), key,
                      "the pulses at " + numberText(previous) + " s and " + numberText(at) +
