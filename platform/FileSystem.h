@@ -49,6 +49,8 @@ struct FileIdentity {
 
 // False when nothing is at `path` (or the system does not say).
 bool fileIdentity(const std::string& path, FileIdentity& identity);
+// The file standard output writes to; false when it is no file on a disk (a pipe, a terminal).
+bool standardOutputIdentity(FileIdentity& identity);
 
 // Creates a new empty file of a name no other file has, `stem` followed by a number and
 // `suffix`, and answers its name, or empty with `error` set.

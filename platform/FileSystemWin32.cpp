@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/WindowsError.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -19,7 +21,7 @@ FileFault errorFault(DWORD error)
     // What wine answers for a name of a named pipe or a device of its host system.
     if (error == ERROR_INVALID_PARAMETER)
         return notRegular;
-    return {FileFault::Kind::unreadable, "cannot be read (Windows error " + std::to_string(error) + ")"};
+    return {FileFault::Kind::unreadable, "cannot be read: " + windowsErrorText(error)};
 }
 
 FileFault attributeFault(DWORD attributes)
@@ -130,6 +132,18 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+bool standardOutputIdentity(FileIdentity& identity)
+{
+    const HANDLE               output = GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (output == INVALID_HANDLE_VALUE || !output || GetFileType(output) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(output, &information))
+        return false;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
 std::string createUniqueFile(const std::string& stem, const std::string& suffix, std::string& error)
 {
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
@@ -141,7 +155,7 @@ std::string createUniqueFile(const std::string& stem, const std::string& suffix,
         }
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-            error = code == ERROR_PATH_NOT_FOUND ? "no such folder" : "Windows error " + std::to_string(code);
+            error = code == ERROR_PATH_NOT_FOUND ? "no such folder" : windowsErrorText(code);
             return {};
         }
     }
@@ -151,10 +165,18 @@ std::string createUniqueFile(const std::string& stem, const std::string& suffix,
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error)
 {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    error = "Windows error " + std::to_string(GetLastError());
-    return false;
+    // Another program putting its own file in the same place at the same moment holds the target
+    // for an instant, and the move is refused meanwhile: it is tried again for up to a second.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == 50) {
+            error = windowsErrorText(code);
+            return false;
+        }
+        Sleep(20);
+    }
 }
 
 bool removeFile(const std::string& path)

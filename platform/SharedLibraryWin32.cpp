@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LibraryImage.h"
+#include "platform/WindowsError.h"
 
 #include <windows.h>
 
@@ -38,7 +39,7 @@ bool SharedLibrary::load(const std::string& path, std::string& error)
     }
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module) {
-        error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+        error = "cannot load " + path + ": " + windowsErrorText(GetLastError());
         return false;
     }
     if (handle)

@@ -217,12 +217,13 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     const RenderTarget             target = renderTarget(patchPath, options, patch);
     const std::vector<std::string> warnings =
         options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
-    if (!target.toStandardOutput) {
-        try {
+    try {
+        if (target.toStandardOutput)
+            checkStandardOutputIsNoInput(patchPath, patch);
+        else
             checkOutputIsNoInput(target.path, patchPath, patch);
-        } catch (const Error& e) {
-            return fatal(e);
-        }
+    } catch (const Error& e) {
+        return fatal(e);
     }
 
     // 2. Open the output.

@@ -45,8 +45,12 @@ public:
 
     std::string text(const toml::node& node, const std::string& key) const
     {
-        if (const auto* s = node.as_string())
+        if (const auto* s = node.as_string()) {
+            // The system takes a file name only up to a NUL: the name would be cut silently.
+            if (s->get().find('\0') != std::string::npos)
+                fail(lineOf(node), key, "a text may not hold a NUL character (\\u0000)");
             return s->get();
+        }
         fail(lineOf(node), key, "expected a text in quotes");
     }
 
@@ -111,7 +115,8 @@ public:
             widthMs = number(*w, key);
             if (!(widthMs > 0.0 && widthMs <= maxAutomationSeconds * 1000.0))
                 fail(lineOf(*w), key,
-                     "width_ms must be more than 0 and at most " + numberText(maxAutomationSeconds * 1000.0) +
+                     "width_ms must be more than 0 and at most " +
+                         std::to_string(static_cast<long long>(maxAutomationSeconds * 1000.0)) +
                          " (the longest render), not " + numberText(widthMs));
         }
         setting.kind = PinSetting::Kind::automation;
@@ -145,8 +150,8 @@ public:
             const std::string k(name.str());
             if (k != "points" && k != "ramp" && k != "pulses" && k != "width_ms" && k != "volts")
                 fail(lineOf(node), key,
-                     "unknown key \"" + k +
-                         "\"; an automation table takes points and ramp, or pulses, width_ms "
+                     "unknown key " + quoted(k) +
+                         "; an automation table takes points and ramp, or pulses, width_ms "
                          "and volts");
         }
         const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
@@ -208,6 +213,11 @@ public:
         if (!library)
             fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path");
         m.library = text(*library, m.name + ".library");
+        // No system takes a longer path; the name is not echoed whole.
+        if (m.library.size() > maxLibraryNameBytes)
+            fail(lineOf(*library), m.name + ".library",
+                 "the library " + quoted(m.library) + " is no module's name or path, which have at most " +
+                     std::to_string(maxLibraryNameBytes) + " bytes");
         m.libraryLine = lineOf(*library);
         if (const toml::node* r = table.get("ramp"))
             m.ramp = ramp(*r, m.name + ".ramp");

@@ -14,6 +14,9 @@ constexpr size_t maxPatchFileBytes = 8u << 20;
 // nests a table per part, and deep nesting exhausts the stack.
 constexpr int maxKeyParts = 64;
 
+// A library's short name or path: the longest path a system takes.
+constexpr size_t maxLibraryNameBytes = 4096;
+
 constexpr double maxSeconds = 86400.0;  // one day
 constexpr size_t maxModules = 1024;
 

@@ -358,6 +358,81 @@ check "a key of 200000 parts" 2 '^modhost: deep-key.toml:10: a dotted key or tab
 check "a table header of 200000 parts" 2 '^modhost: deep-table.toml:10: a dotted key or table header of 200000 parts' \
   no_output -- render deep-table.toml -o out.wav
 
+# 21. Standard output onto an input: appended to, or opened for writing without truncation, the
+# recording the patch plays is refused untouched.
+cp take.wav played.wav
+patch played.toml played.wav
+for redirect in append read-write; do
+  if [ "$redirect" = append ]; then
+    "${program[@]}" render played.toml -o - >>played.wav 2>"$work/stderr" </dev/null
+  else
+    "${program[@]}" render played.toml -o - 1<>played.wav 2>"$work/stderr" </dev/null
+  fi
+  status=$?
+  line=$(grep -v '^wine: ' "$work/stderr" | head -n 1 | tr -d '\r')
+  if [ "$status" = 2 ] && grep -q 'played.toml:6: deck.Wave File in: standard output is the file this pin reads' <<<"$line" &&
+    [ "$(sum played.wav)" = "$take" ]; then verdict=ok; else verdict="FAILED: status $status"; fi
+  record "-o - $redirect onto the recording" "$status" "$line" "played.wav unchanged" "$verdict"
+done
+
+# 22. Texts a user cannot mean: a NUL in a file name, a library name of a megabyte, an automation
+# key of a megabyte; each told in one short line.
+patch case.toml 'take.wav\u0000.txt'
+check "a NUL in a file name" 2 '^modhost: case.toml:6: deck.Wave File in: a text may not hold a NUL character \(\\u0000\)$' \
+  no_output -- render case.toml -o out.wav
+mega=$(head -c 1000000 /dev/zero | tr '\0' 'x')
+{ sed -n '1,4p' good.toml; printf 'library = "%s"\n' "$mega"; sed -n '6,$p' good.toml; } >case.toml
+check "a library name of 1 MB" 2 \
+  '^modhost: case.toml:5: deck.library: the library "x{60}\.\.\." \(1000000 bytes\) is no module.s name or path, which have at most 4096 bytes$' \
+  no_output -- render case.toml -o out.wav
+patch case.toml take.wav "Pitch = { points = [[0, 5]], $mega = 1 }"
+check "an automation key of 1 MB" 2 '^modhost: case.toml:8: deck.Pitch: unknown key "x{60}\.\.\." \(1000000 bytes\); .{0,100}$' \
+  no_output -- render case.toml -o out.wav
+
+# 23. Pulses within the longest render, as automation points are.
+pulse_case() {  # NAME LINE REGEX
+  patch case.toml take.wav "Gate = $2"
+  sed -i '0,/^Gate = 10$/{/^Gate = 10$/d}' case.toml
+  check "$1" 2 "^modhost: case.toml:7: deck.Gate: $3" no_output -- render case.toml -o out.wav
+}
+pulse_case "a pulse at 1e9 s" '{ pulses = [1e9] }' 'a pulse must end within the longest render, 86400 seconds; the pulse at 1e\+09 s'
+pulse_case "a pulse that ends past a day" '{ pulses = [86399.995] }' \
+  'a pulse must end within the longest render, 86400 seconds; the pulse at [0-9.]+ s ends at [0-9.]+ s$'
+pulse_case "a pulse a year wide" '{ pulses = [1], width_ms = 3.2e10 }' \
+  'width_ms must be more than 0 and at most 86400000 \(the longest render\), not 3.2e\+10'
+
+# 24. Names at the length limit: an output name of 255 bytes is written, its temporary name
+# shortened to fit.
+long=$(printf 'n%.0s' $(seq 251)).wav
+check "an output name of 255 bytes" 0 '' '[ -s "$long" ] && ! ls -a | grep -q partial' -- render good.toml -o "$long"
+rm -f "$long"
+
+# 25. normalize to a level that 16-bit samples round to silence is said to be so.
+sed 's/^channels = .*/&\nformat = "pcm16"\nnormalize = -120/' good.toml >case.toml
+check "normalize -120 in pcm16" 0 \
+  '^modhost: warning: case.toml: output.normalize: a peak of -120 dBFS rounds every sample of a pcm16 file to 0, so the file holds only silence; give a peak above -96.3 dBFS' \
+  '[ -s out.wav ]' -- render case.toml -o out.wav
+rm -f out.wav
+
+# 26. On Linux, a pipe its reader closes ends a normalized stream as it ends a filter, by
+# SIGPIPE, with the first pass's scratch file removed; a file past the size limit (ulimit -f)
+# fails in words, with nothing left.
+if [ -z "$emulator" ]; then
+  mkdir -p pipe-scratch
+  sed 's/^seconds = 0.1/seconds = 30/; s/^channels = .*/&\nnormalize = -1.0/' good.toml >case.toml
+  TMPDIR="$work/pipe-scratch" "${program[@]}" render case.toml -o - 2>"$work/stderr" </dev/null | head -c 100 >/dev/null
+  status=${PIPESTATUS[0]}
+  if [ "$status" = 141 ] && [ -z "$(ls -A pipe-scratch)" ]; then verdict=ok; else verdict="FAILED: status $status, scratch: $(ls -A pipe-scratch)"; fi
+  record "normalize -o - into a closed pipe" "$status" "" '[ -z "$(ls -A pipe-scratch)" ]' "$verdict"
+  sed 's/^seconds = 0.1/seconds = 30/' good.toml >case.toml
+  (ulimit -f 100 && exec "${program[@]}" render case.toml -o out.wav 2>"$work/stderr" </dev/null)
+  status=$?
+  line=$(grep -Ev "$summary" "$work/stderr" | head -n 1)
+  if [ "$status" = 1 ] && grep -q '^modhost: out.wav: write failed: .*File too large' <<<"$line" && no_output; then verdict=ok
+  else verdict="FAILED: status $status"; fi
+  record "past the file size limit" "$status" "$line" no_output "$verdict"
+fi
+
 printf '%s\n' "${rows[@]}"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
