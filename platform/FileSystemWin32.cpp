@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -134,13 +136,18 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
 
 bool standardOutputIdentity(FileIdentity& identity)
 {
-    const HANDLE               output = GetStdHandle(STD_OUTPUT_HANDLE);
-    BY_HANDLE_FILE_INFORMATION information;
+    // By its id record: wine answers GetFileInformationByHandle on a standard handle it got from
+    // its host system with a failure, and this record with no volume (see FileIdentity).
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    FILE_ID_INFO id;
     if (output == INVALID_HANDLE_VALUE || !output || GetFileType(output) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(output, &information))
+        !GetFileInformationByHandleEx(output, FileIdInfo, &id, sizeof id))
         return false;
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    uint64_t index;
+    static_assert(sizeof id.FileId.Identifier >= sizeof index);
+    std::memcpy(&index, id.FileId.Identifier, sizeof index);
+    identity.volume = id.VolumeSerialNumber;
+    identity.index = index;
     return true;
 }
 

@@ -433,6 +433,18 @@ if [ -z "$emulator" ]; then
   record "past the file size limit" "$status" "$line" no_output "$verdict"
 fi
 
+# 27. Several renders to one output at once: every one completes, and a whole file is left.
+pids=()
+for n in 1 2 3 4 5 6; do
+  "${program[@]}" render good.toml -o crowd.wav >/dev/null 2>"$work/crowd-$n.err" </dev/null &
+  pids+=($!)
+done
+failures=0
+for pid in "${pids[@]}"; do wait "$pid" || failures=$((failures + 1)); done
+line=$(cat "$work"/crowd-*.err | grep -v '^wine: ' | grep -Ev "$summary" | head -n 1 | tr -d '\r')
+if [ "$failures" = 0 ] && [ -z "$line" ] && [ -s crowd.wav ] && ! ls -a | grep -q partial; then verdict=ok; else verdict="FAILED: $failures failed"; fi
+record "six renders to one output at once" "$failures" "$line" "a whole crowd.wav, nothing else" "$verdict"
+
 printf '%s\n' "${rows[@]}"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
