@@ -3,6 +3,7 @@
 // and it answers a library for another machine with a reason that misleads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -12,5 +13,12 @@ namespace platform {
 // "is a program, not a library"), or empty when its headers describe a whole library of this
 // machine's kind. The library's own code is not looked at.
 std::string libraryImageFault(const std::string& path);
+
+// The words for a file of `size` bytes whose headers describe `described`.
+inline std::string cutShortWords(uint64_t size, uint64_t described)
+{
+    return "is cut short: it holds " + std::to_string(size) + " bytes and its headers describe " +
+           std::to_string(described) + " (an interrupted copy?)";
+}
 
 }  // namespace platform

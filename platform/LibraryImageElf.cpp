@@ -54,12 +54,6 @@ std::string machineName(uint16_t machine)
     }
 }
 
-std::string cutShort(uint64_t size, uint64_t described)
-{
-    return "is cut short: it holds " + std::to_string(size) + " bytes and its headers describe " +
-           std::to_string(described) + " (an interrupted copy?)";
-}
-
 }  // namespace
 
 std::string libraryImageFault(const std::string& path)
@@ -81,7 +75,7 @@ std::string libraryImageFault(const std::string& path)
     Header header{};
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(&header), sizeof header))
-        return cutShort(size, sizeof header);
+        return cutShortWords(size, sizeof header);
     if (header.e_machine != ownMachine)
         return "is a library for " + machineName(header.e_machine) + ", not for this " + machineName(ownMachine) +
                " program";
@@ -91,7 +85,7 @@ std::string libraryImageFault(const std::string& path)
         return "is not a library (no program headers)";
     const uint64_t tableEnd = header.e_phoff + uint64_t{header.e_phnum} * sizeof(ProgramHeader);
     if (tableEnd > size)
-        return cutShort(size, tableEnd);
+        return cutShortWords(size, tableEnd);
     std::vector<ProgramHeader> segments(header.e_phnum);
     file.seekg(static_cast<std::streamoff>(header.e_phoff));
     file.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(ProgramHeader)));
@@ -106,7 +100,7 @@ std::string libraryImageFault(const std::string& path)
             described = std::max<uint64_t>(described, uint64_t{segment.p_offset} + segment.p_filesz);
     }
     if (described > size)
-        return cutShort(size, described);
+        return cutShortWords(size, described);
     return "";
 }
 

@@ -30,12 +30,6 @@ std::string machineName(WORD machine)
     }
 }
 
-std::string cutShort(uint64_t size, uint64_t described)
-{
-    return "is cut short: it holds " + std::to_string(size) + " bytes and its headers describe " +
-           std::to_string(described) + " (an interrupted copy?)";
-}
-
 }  // namespace
 
 std::string libraryImageFault(const std::string& path)
@@ -54,7 +48,7 @@ std::string libraryImageFault(const std::string& path)
     file.seekg(static_cast<std::streamoff>(ntStart));
     if (!file.read(reinterpret_cast<char*>(&signature), sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
         !file.read(reinterpret_cast<char*>(&coff), sizeof coff))
-        return ntStart + sizeof signature + sizeof coff > size ? cutShort(size, ntStart + sizeof signature + sizeof coff)
+        return ntStart + sizeof signature + sizeof coff > size ? cutShortWords(size, ntStart + sizeof signature + sizeof coff)
                                                                : "is not a library (no PE header)";
     if (coff.Machine != ownMachine)
         return "is a library for " + machineName(coff.Machine) + ", not for this " + machineName(ownMachine) +
@@ -64,7 +58,7 @@ std::string libraryImageFault(const std::string& path)
     const uint64_t sectionsStart = ntStart + sizeof signature + sizeof coff + coff.SizeOfOptionalHeader;
     const uint64_t tableEnd = sectionsStart + uint64_t{coff.NumberOfSections} * sizeof(IMAGE_SECTION_HEADER);
     if (tableEnd > size)
-        return cutShort(size, tableEnd);
+        return cutShortWords(size, tableEnd);
     std::vector<IMAGE_SECTION_HEADER> sections(coff.NumberOfSections);
     file.seekg(static_cast<std::streamoff>(sectionsStart));
     file.read(reinterpret_cast<char*>(sections.data()),
@@ -75,7 +69,7 @@ std::string libraryImageFault(const std::string& path)
     for (const IMAGE_SECTION_HEADER& section : sections)
         described = std::max<uint64_t>(described, uint64_t{section.PointerToRawData} + section.SizeOfRawData);
     if (described > size)
-        return cutShort(size, described);
+        return cutShortWords(size, described);
     return "";
 }
 
