@@ -32,6 +32,8 @@ DeepestKey deepestKey(const std::string& text)
                 ++line;
             } else if (quote == '"' && text[j] == '\\') {
                 ++j;
+                if (j < text.size() && text[j] == '\n')
+                    ++line;  // a line-ending backslash of a multi-line string
             } else if (text[j] == quote && text.compare(j, width, std::string(width, quote)) == 0) {
                 return j + width;
             }
