@@ -240,14 +240,20 @@ private:
         return true;
     }
 
+    // Frame by frame, a run of frames at a time: a channel at a time over the whole block would
+    // write one sample to every frame's row, a row apart, which caches poorly at 1024 channels.
     void interleave(int32_t count, float* out)
     {
-        const size_t channels = patch.channels.size();
-        for (size_t c = 0; c < channels; ++c) {
-            const OutputChannel& channel = patch.channels[c];
-            const float*         buffer = instance(channel.module).buffer(channel.pin);
-            for (int32_t i = 0; i < count; ++i)
-                out[static_cast<size_t>(i) * channels + c] = buffer[i];
+        constexpr int32_t run = 16;
+        const size_t      channels = patch.channels.size();
+        channelBuffers.resize(channels);
+        for (size_t c = 0; c < channels; ++c)
+            channelBuffers[c] = instance(patch.channels[c].module).buffer(patch.channels[c].pin);
+        for (int32_t first = 0; first < count; first += run) {
+            const int32_t end = std::min(count, first + run);
+            for (size_t c = 0; c < channels; ++c)
+                for (int32_t i = first; i < end; ++i)
+                    out[static_cast<size_t>(i) * channels + c] = channelBuffers[c][i];
         }
     }
 
@@ -255,6 +261,7 @@ private:
     uint64_t               moduleCycles = 0;  // inside the modules' calls for their blocks
     std::vector<NodeState> nodes;
     int64_t                now = 0;
+    std::vector<const float*> channelBuffers;  // each output channel's module buffer, for interleave
 };
 
 }  // namespace
