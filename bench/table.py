@@ -22,6 +22,7 @@ import time
 BANDS = [(110, 0.5, 6), (500, 1.0, -4), (2000, 1.0, 3), (6000, 0.8, -3), (8000, 0.7, 5)]
 PLAYERS = 64
 RENDER_SECONDS = 40
+WIDE_SECONDS = 2
 
 
 def sox_effects():
@@ -90,10 +91,35 @@ def patch_text(players, equalizers, seconds):
     return "\n".join(lines)
 
 
+def dense_automation_text(block):
+    """One equalizer with nine of its pins automated at every sample of one second."""
+    lines = ["sample_rate = 44100", f"block_size = {block}", "seconds = 1", "",
+             "[[module]]", 'name = "deck"', 'library = "tapedeck"', '"Wave File in" = "stereo16.wav"', "Gate = 10", "",
+             "[[module]]", 'name = "eq"', 'library = "bandstack"', 'Input = "deck.Output L"']
+    for pin in list(eq_pins())[:9]:
+        points = ",".join(f"[{i / 44100:.7g},{5 + (i % 2) * 0.1:g}]" for i in range(1, 44100))
+        lines.append(f'"{pin}" = [{points}]')
+    lines += ["", "[output]", 'channels = ["eq.Output"]', 'format = "float"', ""]
+    return "\n".join(lines)
+
+
+def wide_output_text():
+    """The widest output a patch may have: one player into 1024 channels of 24-bit samples."""
+    lines = ["sample_rate = 44100", "block_size = 256", f"seconds = {WIDE_SECONDS}", "",
+             "[[module]]", 'name = "deck"', 'library = "tapedeck"', '"Wave File in" = "stereo16.wav"', "Gate = 10",
+             "Pitch = 5", 'Repeat = "On"', "", "[output]",
+             "channels = [" + ", ".join(['"deck.Output L"'] * 1024) + "]", 'format = "pcm24"', ""]
+    return "\n".join(lines)
+
+
 def write_patches(folder):
-    for name, players, equalizers in (("scale-64-64", PLAYERS, PLAYERS), ("scale-eq-64", 1, PLAYERS)):
+    texts = {"scale-64-64": patch_text(PLAYERS, PLAYERS, RENDER_SECONDS),
+             "scale-eq-64": patch_text(1, PLAYERS, RENDER_SECONDS),
+             "dense-256": dense_automation_text(256), "dense-65536": dense_automation_text(65536),
+             "channels-1024": wide_output_text()}
+    for name, text in texts.items():
         with open(os.path.join(folder, f"{name}.toml"), "w") as f:
-            f.write(patch_text(players, equalizers, RENDER_SECONDS))
+            f.write(text)
 
 
 def render(name, flavour, folder, command):
@@ -484,6 +510,16 @@ def build_table(raw):
         t.add("scale", f"equalizers one core runs in real time at 44.1 kHz, modhost render ({flavour})",
               cell_of(count, "instances"), goal=">= 2000", met=None if count is None else count.median >= 2000,
               note="64 equalizers and the player feeding them")
+    r = {block: renders.get((f"dense-{block}", "linux")) for block in (256, 65536)}
+    factor = {block: Rounds(r[block]["real_time_factors"]) if r[block] else None for block in r}
+    t.compare("scale", "modhost render, nine equalizer pins automated at every sample, block 65536 beside block 256 "
+              "(linux)", factor[65536], factor[256], "x real time", goal=1 / 1.5,
+              note="one second of audio, 9 x 44099 automation points; the host merges each block's events")
+    wide = {flavour: renders.get(("channels-1024", flavour)) for flavour in ("linux", "win32")}
+    factor = {flavour: Rounds(wide[flavour]["real_time_factors"]) if wide[flavour] else None for flavour in wide}
+    t.compare("scale", "modhost render into 1024 channels of 24-bit samples, win32 beside linux", factor["win32"],
+              factor["linux"], "x real time", goal=1 / 1.25,
+              note=f"one player, {WIDE_SECONDS} s; the host's writer and its interleaving for every channel")
     for m in modules:
         if m["workload"] != "sizes":
             continue

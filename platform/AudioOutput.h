@@ -44,6 +44,9 @@ public:
     double             sampleRate() const { return rate; }
 
     bool start(std::string& error);
+    // False once a started stream has ended by itself: the output went away (a sound server that
+    // ended, a device unplugged) or has given it no period for two seconds.
+    bool running() const;
     // Stops once what the source gave has played out.
     void stop();
     // Stops at once.

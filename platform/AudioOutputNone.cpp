@@ -31,6 +31,11 @@ bool AudioOutput::start(std::string& error)
     return false;
 }
 
+bool AudioOutput::running() const
+{
+    return false;
+}
+
 void AudioOutput::stop() {}
 void AudioOutput::abort() {}
 

@@ -2,6 +2,8 @@
 
 #include <portaudio.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +12,24 @@ namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// An output that gives the stream no period for this long is gone: a sound server that ended, a
+// device unplugged. PortAudio does not always tell; the stream then just stops asking.
+constexpr auto silentOutput = std::chrono::seconds(2);
+
+// What the audio thread is given: the source, and when it last asked for a period.
+struct Playing {
+    AudioSource*                    source = nullptr;
+    std::atomic<Clock::rep>         lastPeriod{0};
+};
+
 int playCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                 PaStreamCallbackFlags, void* source)
+                 PaStreamCallbackFlags, void* context)
 {
-    static_cast<AudioSource*>(source)->fill(static_cast<float*>(output), frames);
+    Playing& playing = *static_cast<Playing*>(context);
+    playing.source->fill(static_cast<float*>(output), frames);
+    playing.lastPeriod.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     return paContinue;
 }
 
@@ -59,6 +75,8 @@ std::string rateText(double rate)
 struct AudioOutput::Stream {
     bool      initialized = false;
     PaStream* handle = nullptr;
+    Playing   playing;
+    bool      outputGone = false;  // running() found the stream ended by itself
 
     bool initialize(std::string& error)
     {
@@ -79,7 +97,9 @@ AudioOutput::AudioOutput() : stream(std::make_unique<Stream>()) {}
 AudioOutput::~AudioOutput()
 {
     abort();
-    if (stream->initialized)
+    // PortAudio's JACK interface fails an assertion when it closes its client on a server that has
+    // ended; the program ends right after, which lets the system clean up.
+    if (stream->initialized && !stream->outputGone)
         quietly(Pa_Terminate);
 }
 
@@ -115,6 +135,7 @@ bool AudioOutput::open(const std::string& name, int channels, double sampleRate,
                              : "no audio output is named \"" + name + "\"";
         return false;
     }
+    stream->playing.source = &source;
     const PaDeviceInfo*      info = Pa_GetDeviceInfo(index);
     const PaStreamParameters parameters = streamParameters(index, channels);
     device = info->name;
@@ -128,7 +149,7 @@ bool AudioOutput::open(const std::string& name, int channels, double sampleRate,
     const PaError opened = quietly([&] {
         return Pa_OpenStream(&stream->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                              paClipOff | paDitherOff | paPrimeOutputBuffersUsingStreamCallback, playCallback,
-                             &source);
+                             &stream->playing);
     });
     if (opened != paNoError) {
         stream->handle = nullptr;
@@ -142,12 +163,21 @@ bool AudioOutput::open(const std::string& name, int channels, double sampleRate,
 
 bool AudioOutput::start(std::string& error)
 {
+    stream->playing.lastPeriod = Clock::now().time_since_epoch().count();
     const PaError started = quietly([&] { return Pa_StartStream(stream->handle); });
     if (started != paNoError) {
         error = std::string("the audio output does not start: ") + Pa_GetErrorText(started);
         return false;
     }
     return true;
+}
+
+bool AudioOutput::running() const
+{
+    const Clock::time_point last{Clock::duration(stream->playing.lastPeriod.load(std::memory_order_relaxed))};
+    const bool playing = Pa_IsStreamActive(stream->handle) == 1 && Clock::now() - last < silentOutput;
+    stream->outputGone = !playing;
+    return playing;
 }
 
 void AudioOutput::stop()

@@ -44,11 +44,17 @@ FileFault replaceFault(const std::string& path);
 struct FileIdentity {
     uint64_t volume = 0;
     uint64_t index = 0;
-    bool     operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+    // A volume of 0 is one the system did not tell (wine, for standard output): the index decides.
+    bool operator==(const FileIdentity& other) const
+    {
+        return (volume == other.volume || volume == 0 || other.volume == 0) && index == other.index;
+    }
 };
 
 // False when nothing is at `path` (or the system does not say).
 bool fileIdentity(const std::string& path, FileIdentity& identity);
+// The file standard output writes to; false when it is no file on a disk (a pipe, a terminal).
+bool standardOutputIdentity(FileIdentity& identity);
 
 // Creates a new empty file of a name no other file has, `stem` followed by a number and
 // `suffix`, and answers its name, or empty with `error` set.

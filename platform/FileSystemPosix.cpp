@@ -114,6 +114,16 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+bool standardOutputIdentity(FileIdentity& identity)
+{
+    struct stat status;
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    identity.volume = static_cast<uint64_t>(status.st_dev);
+    identity.index = static_cast<uint64_t>(status.st_ino);
+    return true;
+}
+
 std::string createUniqueFile(const std::string& stem, const std::string& suffix, std::string& error)
 {
     // The mode a new file gets from the user's umask, as any program's output does.

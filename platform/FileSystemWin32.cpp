@@ -1,6 +1,10 @@
 #include "platform/FileSystem.h"
 
+#include "platform/WindowsError.h"
+
 #include <windows.h>
+
+#include <cstring>
 
 namespace platform {
 
@@ -19,7 +23,7 @@ FileFault errorFault(DWORD error)
     // What wine answers for a name of a named pipe or a device of its host system.
     if (error == ERROR_INVALID_PARAMETER)
         return notRegular;
-    return {FileFault::Kind::unreadable, "cannot be read (Windows error " + std::to_string(error) + ")"};
+    return {FileFault::Kind::unreadable, "cannot be read: " + windowsErrorText(error)};
 }
 
 FileFault attributeFault(DWORD attributes)
@@ -130,6 +134,23 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+bool standardOutputIdentity(FileIdentity& identity)
+{
+    // By its id record: wine answers GetFileInformationByHandle on a standard handle it got from
+    // its host system with a failure, and this record with no volume (see FileIdentity).
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    FILE_ID_INFO id;
+    if (output == INVALID_HANDLE_VALUE || !output || GetFileType(output) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(output, FileIdInfo, &id, sizeof id))
+        return false;
+    uint64_t index;
+    static_assert(sizeof id.FileId.Identifier >= sizeof index);
+    std::memcpy(&index, id.FileId.Identifier, sizeof index);
+    identity.volume = id.VolumeSerialNumber;
+    identity.index = index;
+    return true;
+}
+
 std::string createUniqueFile(const std::string& stem, const std::string& suffix, std::string& error)
 {
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
@@ -141,7 +162,7 @@ std::string createUniqueFile(const std::string& stem, const std::string& suffix,
         }
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-            error = code == ERROR_PATH_NOT_FOUND ? "no such folder" : "Windows error " + std::to_string(code);
+            error = code == ERROR_PATH_NOT_FOUND ? "no such folder" : windowsErrorText(code);
             return {};
         }
     }
@@ -151,10 +172,18 @@ std::string createUniqueFile(const std::string& stem, const std::string& suffix,
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error)
 {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    error = "Windows error " + std::to_string(GetLastError());
-    return false;
+    // Another program putting its own file in the same place at the same moment holds the target
+    // for an instant, and the move is refused meanwhile: it is tried again for up to a second.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == 50) {
+            error = windowsErrorText(code);
+            return false;
+        }
+        Sleep(20);
+    }
 }
 
 bool removeFile(const std::string& path)

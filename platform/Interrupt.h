@@ -1,5 +1,5 @@
-// Interrupts from outside: SIGINT, SIGTERM and SIGHUP, and on Windows the console's Ctrl+C,
-// Ctrl+Break and closing. A command that is writing files names them here, so that an interrupt
+// Interrupts from outside: SIGINT, SIGTERM, SIGHUP and a closed pipe (SIGPIPE), and on Windows the
+// console's Ctrl+C, Ctrl+Break and closing. A command that is writing files names them here, so that an interrupt
 // never leaves a half-written file behind.
 #pragma once
 

@@ -8,7 +8,9 @@ namespace platform {
 
 namespace {
 
-constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
+// The interrupts, and a pipe closed by its reader (`modhost render -o - | head`): the command ends
+// as a filter does, by the signal, without the files it was writing.
+constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Only what a signal handler may touch: fixed buffers, each filled before it is marked in use.
 struct Pending {
@@ -35,6 +37,9 @@ void installHandlers()
     if (installed)
         return;
     installed = true;
+    // A file that passes the size limit (ulimit -f) makes its write fail, told and cleaned up
+    // like any other failed write, instead of ending the process with the partial file left.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int signal : caught) {
         struct sigaction previous {};
         sigaction(signal, nullptr, &previous);

@@ -1,6 +1,7 @@
 #include "platform/SharedLibrary.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LibraryImage.h"
 
 #include <dlfcn.h>
 
@@ -30,6 +31,11 @@ bool SharedLibrary::load(const std::string& path, std::string& error)
     const FileFault fault = regularFileFault(name);
     if (fault) {
         error = path + " " + fault.words;
+        return false;
+    }
+    const std::string imageFault = libraryImageFault(name);
+    if (!imageFault.empty()) {
+        error = path + " " + imageFault;
         return false;
     }
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,6 +1,8 @@
 #include "platform/SharedLibrary.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LibraryImage.h"
+#include "platform/WindowsError.h"
 
 #include <windows.h>
 
@@ -30,9 +32,14 @@ bool SharedLibrary::load(const std::string& path, std::string& error)
         error = path + " " + fault.words;
         return false;
     }
+    const std::string imageFault = libraryImageFault(path);
+    if (!imageFault.empty()) {
+        error = path + " " + imageFault;
+        return false;
+    }
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module) {
-        error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+        error = "cannot load " + path + ": " + windowsErrorText(GetLastError());
         return false;
     }
     if (handle)

@@ -163,12 +163,14 @@ done
 python3 bench/table.py callgrind-sox "$raw/callgrind-sox-chain.out" "$raw/callgrind-sox-copy.out" \
   $(($(stat -c %s "$short") / 4)) >>"$raw/callgrind.jsonl"
 
-# Scale: 64 players each into an equalizer, and 64 equalizers fed by one player, rendered by
-# modhost natively and as shipped (modhost.exe and the DLLs under wine), on one core, three times.
+# Scale: 64 players each into an equalizer, 64 equalizers fed by one player, nine pins automated
+# at every sample at the smallest and the largest usual block, and the widest output (1024
+# channels), rendered by modhost natively and as shipped (modhost.exe and the DLLs under wine), on
+# one core, three times.
 python3 bench/table.py patches "$data"
 for pass in 1 2 3; do
   step "scale renders, on CPU $cpu ($pass of 3)"
-  for patch in scale-64-64 scale-eq-64; do
+  for patch in scale-64-64 scale-eq-64 dense-256 dense-65536 channels-1024; do
     python3 bench/table.py render $patch linux "$PWD/$data" taskset -c "$cpu" "$native/bin/modhost" \
       render {patch} -o {out} >>"$raw/render.jsonl"
     python3 bench/table.py render $patch win32 "$PWD/$data" taskset -c "$cpu" wine "$win32/bin/modhost.exe" \

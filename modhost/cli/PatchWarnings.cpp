@@ -7,6 +7,7 @@
 #include "modhost/modules/ModuleIds.h"
 #include "modhost/patch/PatchError.h"
 
+#include <cmath>
 #include <set>
 
 namespace modhost {
@@ -110,6 +111,21 @@ void reverseFromTheStart(const BoundModule& module, const std::string& patchPath
                        "examples/reverse-one-shot.toml does");
 }
 
+// A normalized peak below half of an integer format's smallest step rounds every sample to 0.
+void silentNormalize(const BoundPatch& patch, const std::string& patchPath, std::vector<std::string>& warnings)
+{
+    if (!patch.normalizeDb || patch.format == SampleFormat::float32)
+        return;
+    const double fullScale = patch.format == SampleFormat::pcm16 ? 32768.0 : 8388608.0;
+    const double silentAtOrBelow = 20.0 * std::log10(0.5 / fullScale);
+    if (*patch.normalizeDb > silentAtOrBelow)
+        return;
+    warnings.push_back(patchPlace(patchPath, 0, "output.normalize") + ": a peak of " + numberText(*patch.normalizeDb) +
+                       " dBFS rounds every sample of a " + sampleFormatName(patch.format) +
+                       " file to 0, so the file holds only silence; give a peak above " +
+                       numberText(std::round(silentAtOrBelow * 10.0) / 10.0) + " dBFS, or format = \"pcm24\"");
+}
+
 }  // namespace
 
 std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::string& patchPath)
@@ -130,6 +146,7 @@ std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::strin
             reverseFromTheStart(module, patchPath, warnings);
         }
     }
+    silentNormalize(patch, patchPath, warnings);
     return warnings;
 }
 

@@ -113,12 +113,14 @@ int runPlay(const PlayOptions& options)
         return fatal(e);
     }
     if (!options.quiet) {
-        for (const std::string& warning : patchWarnings(patch, options.patch))
-            warn(warning);
         if (patch.normalizeDb)
             warn(options.patch +
                  ": normalize needs the whole render before its first sample; play plays at the "
                  "patch's own level");
+        // Played at its own level, so no level warning of normalize applies either.
+        patch.normalizeDb.reset();
+        for (const std::string& warning : patchWarnings(patch, options.patch))
+            warn(warning);
     }
 
     // 2. The audio output, at the patch's rate if it takes it and at its own otherwise, fed from a
@@ -198,12 +200,14 @@ int runPlay(const PlayOptions& options)
     };
     const auto  started = std::chrono::steady_clock::now();
     ProgressBar progress(patch.frames, patch.sampleRate, platform::standardErrorIsTerminal());
-    while (!queue.drained() && !interrupted) {
+    bool outputGone = false;
+    while (!queue.drained() && !interrupted && !outputGone) {
         progress.update(patchFrames(queue.playedFrames()));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        outputGone = !output.running();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (interrupted) {
+    if (interrupted || outputGone) {
         stop = true;
         output.abort();
     } else {
@@ -212,6 +216,10 @@ int runPlay(const PlayOptions& options)
     renderer.join();
     std::signal(SIGINT, SIG_DFL);
     progress.finish();
+    if (outputGone)
+        return fatal(exitFailure, "the audio output \"%s\" stopped after %.1f s of %.1f; the playback ended",
+                     output.deviceName().c_str(), static_cast<double>(patchFrames(queue.playedFrames())) / patch.sampleRate,
+                     static_cast<double>(patch.frames) / patch.sampleRate);
 
     // 5. What played, and what went wrong on the way.
     const int64_t played = patchFrames(queue.playedFrames());

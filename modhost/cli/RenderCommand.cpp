@@ -115,7 +115,7 @@ std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 class RenderOutput {
 public:
     RenderOutput(const BoundPatch& patch, const RenderTarget& target)
-        : patch(patch), target(target), writer(target.toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter()),
+        : patch(patch), target(target), writer(target.toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter(patch.format)),
           gain(patch.channels.size(), patch.format, patch.gainDb)
     {
         if (!target.toStandardOutput)
@@ -219,12 +219,13 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     const RenderTarget             target = renderTarget(patchPath, options, patch);
     const std::vector<std::string> warnings =
         options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
-    if (!target.toStandardOutput) {
-        try {
+    try {
+        if (target.toStandardOutput)
+            checkStandardOutputIsNoInput(patchPath, patch);
+        else
             checkOutputIsNoInput(target.path, patchPath, patch);
-        } catch (const Error& e) {
-            return fatal(e);
-        }
+    } catch (const Error& e) {
+        return fatal(e);
     }
 
     // 2. Open the output.

@@ -3,10 +3,10 @@
 #include "modhost/lib/Error.h"
 #include "modhost/lib/ModuleLibrary.h"
 #include "platform/ExecutablePath.h"
+#include "platform/FileSystem.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace modhost {
 
@@ -53,17 +53,23 @@ std::string ModuleSearchPath::resolve(const std::string& name) const
 {
     if (namesLibraryFile(name))
         return name;
+    // Candidates are looked at, never opened: opening a named pipe would wait for a writer. What
+    // is there but no regular file (a folder, a pipe) is passed over and named if nothing is found.
     std::string list;
+    std::string passedOver;
     for (const std::string& folder : searched) {
-        const std::string path = moduleLibraryPath(name, folder);
-        if (std::ifstream(path, std::ios::binary))
+        const std::string           path = moduleLibraryPath(name, folder);
+        const platform::FileFault fault = platform::regularFileFault(path);
+        if (!fault)
             return path;
+        if (fault.kind != platform::FileFault::Kind::missing && passedOver.empty())
+            passedOver = "; " + path + " " + fault.words;
         list += (list.empty() ? "" : ", ") + folder;
     }
     throw Error(ErrorKind::library,
                 "no module library " + libraryFileName(name) + " in the module path (" +
-                    (list.empty() ? std::string("no folders") : list) +
-                    "); name its folder with --module-path or MODHOST_MODULE_PATH, or give the library's path");
+                    (list.empty() ? std::string("no folders") : list) + ")" + passedOver +
+                    "; name its folder with --module-path or MODHOST_MODULE_PATH, or give the library's path");
 }
 
 }  // namespace modhost

@@ -7,6 +7,14 @@
 
 namespace modhost {
 
+namespace {
+
+// What a temporary name adds to the target's name: ".", ".", the process number (at most 10
+// digits), "-", the count (at most 3) and ".partial".
+constexpr size_t maxNameInPartial = 255 - (1 + 1 + 10 + 1 + 3 + 8);
+
+}  // namespace
+
 PendingFile::PendingFile(const std::string& target) : target(target) {}
 
 PendingFile::~PendingFile()
@@ -34,9 +42,18 @@ void PendingFile::create()
     if (folderFault.kind != platform::FileFault::Kind::folder)
         throw Error(ErrorKind::output, "the folder " + folder + " " + (folderFault ? folderFault.words : "is a file"));
     // Hidden where the system hides dot files; the process number and a count keep it unique.
-    const size_t      slash = target.find_last_of("/\\");
-    const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                             target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    // The target's own name is shortened in it so that the whole name stays within the 255 bytes
+    // a file name may have, cut between characters.
+    const size_t slash = target.find_last_of("/\\");
+    std::string  name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > maxNameInPartial) {
+        size_t cut = maxNameInPartial;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    const std::string stem =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + ".";
     std::string why;
     partial = platform::createUniqueFile(stem, ".partial", why);
     if (partial.empty())

@@ -7,9 +7,23 @@ namespace modhost {
 
 namespace {
 
+// Rounds to an integer in the current rounding mode (to nearest, ties to even), as nearbyint
+// does but for the sign of a zero, which no caller sees: adding and taking away 2^52 leaves no
+// fraction bits. The C library's nearbyint of the win32 build saves and restores the
+// floating-point environment on every call, which made it most of the cost of integer samples.
+double roundedInteger(double value)
+{
+    constexpr double noFraction = 4503599627370496.0;  // 2^52: every double this large is an integer
+    if (value >= 0.0 && value < noFraction)
+        return (value + noFraction) - noFraction;
+    if (value < 0.0 && value > -noFraction)
+        return (value - noFraction) + noFraction;
+    return value;  // an integer already, an infinity or not a number
+}
+
 double scaledTo(float sample, double fullScale)
 {
-    return std::nearbyint(static_cast<double>(sample) * fullScale);
+    return roundedInteger(static_cast<double>(sample) * fullScale);
 }
 
 int32_t quantize(float sample, double fullScale)

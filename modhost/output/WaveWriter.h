@@ -11,7 +11,8 @@
 namespace modhost {
 
 // A WAVE file states its sizes in 32 bits: its data, with room for either writer's header, may
-// take up 4 GiB less 1 KiB. Beyond it a writer refuses to write.
+// take up 4 GiB less 1 KiB. Beyond it a writer refuses to write. No header reserves space it
+// does not use (libsndfile's PEAK chunk would take 8 bytes a channel), so 1 KiB is room enough.
 constexpr uint64_t maxWaveDataBytes = 0xFFFFFFFFu - 1024;
 constexpr int32_t  maxWaveChannels = 1024;
 
@@ -42,8 +43,14 @@ public:
     virtual void close() = 0;
 };
 
-// libsndfile where the build has it, else the host's own minimal writer.
-std::unique_ptr<WaveWriter> makeWaveWriter();
+// The writer of a file of `format`: libsndfile for integer samples where the build has it; the
+// host's own writer for float samples on every build, and for all samples where libsndfile is
+// not. The host's float header carries the empty format extension and the fact chunk that
+// readers expect of float files.
+std::unique_ptr<WaveWriter> makeWaveWriter(SampleFormat format);
+
+// The host's own writer onto a file.
+std::unique_ptr<WaveWriter> makeOwnWaveWriter();
 
 // The host's own writer onto standard output, whatever path open() is given, for a pipe: nothing
 // sent can be rewritten, so the header's sizes say "unknown" (0xFFFFFFFF) as streaming readers

@@ -54,23 +54,26 @@ public:
         if (!streaming)
             checkWaveData((static_cast<uint64_t>(frameCount) + static_cast<uint64_t>(frames)) * blockAlign());
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-        bytes.clear();
-        for (size_t i = 0; i < samples; ++i) {
+        const size_t width = bytesPerSample(format);
+        bytes.resize(samples * width);
+        uint8_t* out = bytes.data();
+        for (size_t i = 0; i < samples; ++i, out += width) {
+            uint32_t value;
             switch (format) {
             case SampleFormat::pcm16:
-                wavebytes::put(bytes, static_cast<uint32_t>(quantize16(interleaved[i])), 2);
+                value = static_cast<uint32_t>(quantize16(interleaved[i]));
                 break;
             case SampleFormat::pcm24:
-                wavebytes::put(bytes, static_cast<uint32_t>(quantize24(interleaved[i])), 3);
+                value = static_cast<uint32_t>(quantize24(interleaved[i]));
                 break;
-            case SampleFormat::float32: {
-                uint32_t bits;
-                static_assert(sizeof bits == sizeof(float));
-                std::memcpy(&bits, &interleaved[i], sizeof bits);
-                wavebytes::put(bytes, bits, 4);
+            case SampleFormat::float32:
+                static_assert(sizeof value == sizeof(float));
+                std::memcpy(&value, &interleaved[i], sizeof value);
                 break;
             }
-            }
+            // Little-endian whatever the machine.
+            for (size_t b = 0; b < width; ++b)
+                out[b] = static_cast<uint8_t>(value >> (8 * b));
         }
         frameCount += static_cast<uint32_t>(frames);
         put(bytes.data(), bytes.size());
@@ -142,10 +145,15 @@ private:
 
 }  // namespace
 
-#if !defined(MODHOST_WITH_SNDFILE)
-std::unique_ptr<WaveWriter> makeWaveWriter()
+std::unique_ptr<WaveWriter> makeOwnWaveWriter()
 {
     return std::make_unique<MinimalWriter>(false);
+}
+
+#if !defined(MODHOST_WITH_SNDFILE)
+std::unique_ptr<WaveWriter> makeWaveWriter(SampleFormat)
+{
+    return makeOwnWaveWriter();
 }
 #endif
 

@@ -1,5 +1,7 @@
-// The WAVE writer of the native build: libsndfile writes the file; the samples are converted to
-// integers here, the same way as in every build.
+// The WAVE writer of the native build for integer samples: libsndfile writes the file; the
+// samples are converted to integers here, the same way as in every build. Float files are the
+// host's own writer's: libsndfile's float header lacks the format extension and reserves room for
+// a PEAK chunk that the 4 GiB limit would have to count.
 #include "modhost/output/WaveWriter.h"
 
 #include <sndfile.h>
@@ -26,13 +28,10 @@ public:
         SF_INFO info{};
         info.channels = channels;
         info.samplerate = sampleRate;
-        info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm16   ? SF_FORMAT_PCM_16
-                                       : format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24
-                                                                       : SF_FORMAT_FLOAT);
+        info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
         file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (!file)
             throw Error(ErrorKind::output, std::string("cannot create the file: ") + sf_strerror(nullptr));
-        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     }
 
     void write(const float* interleaved, int32_t frames) override
@@ -41,23 +40,17 @@ public:
                       static_cast<uint64_t>(channels));
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         sf_count_t   written = 0;
-        switch (format) {
-        case SampleFormat::pcm16:
+        if (format == SampleFormat::pcm16) {
             shorts.resize(samples);
             for (size_t i = 0; i < samples; ++i)
                 shorts[i] = quantize16(interleaved[i]);
             written = sf_writef_short(file, shorts.data(), frames);
-            break;
-        case SampleFormat::pcm24:
+        } else {
             // libsndfile keeps the top 24 bits of each int.
             ints.resize(samples);
             for (size_t i = 0; i < samples; ++i)
                 ints[i] = static_cast<int32_t>(static_cast<uint32_t>(quantize24(interleaved[i])) << 8);
             written = sf_writef_int(file, ints.data(), frames);
-            break;
-        case SampleFormat::float32:
-            written = sf_writef_float(file, interleaved, frames);
-            break;
         }
         if (written != frames)
             throw Error(ErrorKind::output, std::string("write failed: ") + sf_strerror(file));
@@ -83,8 +76,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WaveWriter> makeWaveWriter()
+std::unique_ptr<WaveWriter> makeWaveWriter(SampleFormat format)
 {
+    if (format == SampleFormat::float32)
+        return makeOwnWaveWriter();
     return std::make_unique<SndfileWriter>();
 }
 

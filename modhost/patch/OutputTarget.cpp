@@ -6,16 +6,16 @@
 
 namespace modhost {
 
-void checkOutputIsNoInput(const std::string& target, const std::string& patchPath, const BoundPatch& patch)
+namespace {
+
+// `words` name the output and end in " is ".
+void checkIdentityIsNoInput(const platform::FileIdentity& output, const std::string& words,
+                            const std::string& patchPath, const BoundPatch& patch)
 {
-    platform::FileIdentity output;
-    if (!platform::fileIdentity(target, output))
-        return;  // nothing there yet: no input can be it
     const auto is = [&](const std::string& path) {
         platform::FileIdentity input;
         return platform::fileIdentity(path, input) && input == output;
     };
-    const std::string words = "the output " + target + " is ";
     if (is(patchPath))
         throw patchError(patchPath, 0, "output", words + "this patch file; writing it would destroy the patch");
     for (const BoundModule& module : patch.modules) {
@@ -28,6 +28,22 @@ void checkOutputIsNoInput(const std::string& target, const std::string& patchPat
                                  words + "the file this pin reads; writing it would destroy it");
         }
     }
+}
+
+}  // namespace
+
+void checkOutputIsNoInput(const std::string& target, const std::string& patchPath, const BoundPatch& patch)
+{
+    platform::FileIdentity output;
+    if (platform::fileIdentity(target, output))  // else nothing is there yet: no input can be it
+        checkIdentityIsNoInput(output, "the output " + target + " is ", patchPath, patch);
+}
+
+void checkStandardOutputIsNoInput(const std::string& patchPath, const BoundPatch& patch)
+{
+    platform::FileIdentity output;
+    if (platform::standardOutputIdentity(output))  // else a pipe or a terminal
+        checkIdentityIsNoInput(output, "standard output is ", patchPath, patch);
 }
 
 }  // namespace modhost

@@ -12,4 +12,7 @@ namespace modhost {
 // names the patch's line and key of that file.
 void checkOutputIsNoInput(const std::string& target, const std::string& patchPath, const BoundPatch& patch);
 
+// The same for standard output when it is a file (`-o - >> take.wav`, `1<> take.wav`).
+void checkStandardOutputIsNoInput(const std::string& patchPath, const BoundPatch& patch);
+
 }  // namespace modhost

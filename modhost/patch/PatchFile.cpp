@@ -3,6 +3,7 @@
 #include "modhost/lib/NumberText.h"
 #include "modhost/output/FilePaths.h"
 #include "modhost/output/WaveWriter.h"
+#include "modhost/patch/KeyDepth.h"
 #include "modhost/patch/PatchError.h"
 #include "modhost/patch/PatchLimits.h"
 #include "modhost/patch/PatchOverrides.h"
@@ -48,8 +49,12 @@ public:
 
     std::string text(const toml::node& node, const std::string& key) const
     {
-        if (const auto* s = node.as_string())
+        if (const auto* s = node.as_string()) {
+            // The system takes a file name only up to a NUL: the name would be cut silently.
+            if (s->get().find('\0') != std::string::npos)
+                fail(lineOf(node), key, "a text may not hold a NUL character (\\u0000)");
             return s->get();
+        }
         fail(lineOf(node), key, "expected a text in quotes");
     }
 
@@ -110,8 +115,11 @@ public:
             volts = number(*v, key);
         if (const toml::node* w = table.get("width_ms")) {
             widthMs = number(*w, key);
-            if (!(widthMs > 0.0 && widthMs <= 86400000.0))
-                fail(lineOf(*w), key, "width_ms must be more than 0");
+            if (!(widthMs > 0.0 && widthMs <= maxAutomationSeconds * 1000.0))
+                fail(lineOf(*w), key,
+                     "width_ms must be more than 0 and at most " +
+                         std::to_string(static_cast<long long>(maxAutomationSeconds * 1000.0)) +
+                         " (the longest render), not " + numberText(widthMs));
         }
         setting.kind = PinSetting::Kind::automation;
         setting.ramp = Ramp::step;
@@ -122,6 +130,11 @@ public:
             const double at = number(element, key);
             if (!std::isfinite(at) || at < 0.0)
                 fail(lineOf(element), key, "a pulse time must be 0 seconds or later");
+            if (at + setting.pulseSeconds > maxAutomationSeconds)
+                fail(lineOf(element), key,
+                     "a pulse must end within the longest render, " + numberText(maxAutomationSeconds) +
+                         " seconds; the pulse at " + numberText(at) + " s ends at " +
+                         numberText(at + setting.pulseSeconds) + " s");
             if (previous >= 0.0 && at <= previous + setting.pulseSeconds)
                 fail(lineOf(element), key,
                      "the pulses at " + numberText(previous) + " s and " + numberText(at) +
@@ -227,8 +240,8 @@ public:
             if (k != "points" && k != "ramp" && k != "pulses" && k != "width_ms" && k != "volts" &&
                 k != "repeat_every" && k != "repeat_count")
                 fail(lineOf(node), key,
-                     "unknown key \"" + k +
-                         "\"; an automation table takes points and ramp, or pulses, width_ms "
+                     "unknown key " + quoted(k) +
+                         "; an automation table takes points and ramp, or pulses, width_ms "
                          "and volts, and either may take repeat_every and repeat_count; a sum takes sum and gain_db");
         }
         const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
@@ -292,6 +305,11 @@ public:
         if (!library)
             fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path");
         m.library = text(*library, m.name + ".library");
+        // No system takes a longer path; the name is not echoed whole.
+        if (m.library.size() > maxLibraryNameBytes)
+            fail(lineOf(*library), m.name + ".library",
+                 "the library " + quoted(m.library) + " is no module's name or path, which have at most " +
+                     std::to_string(maxLibraryNameBytes) + " bytes");
         m.libraryLine = lineOf(*library);
         if (const toml::node* r = table.get("ramp"))
             m.ramp = ramp(*r, m.name + ".ramp");
@@ -478,6 +496,11 @@ private:
 
 Patch parsePatch(const std::string& text, const std::string& path, const std::vector<std::string>& overrides)
 {
+    const DeepestKey deepest = deepestKey(text);
+    if (deepest.parts > maxKeyParts)
+        throw patchError(path, deepest.line, "",
+                         "a dotted key or table header of " + std::to_string(deepest.parts) +
+                             " parts; a key may have at most " + std::to_string(maxKeyParts));
     toml::table root;
     try {
         root = toml::parse(text, path);

@@ -11,6 +11,13 @@ namespace modhost {
 // The patch file is read whole; a patch is a few kilobytes, dense automation a few megabytes.
 constexpr size_t maxPatchFileBytes = 8u << 20;
 
+// A dotted key or table header ("deck.Pitch", [a.b]) has at most this many parts: the TOML reader
+// nests a table per part, and deep nesting exhausts the stack.
+constexpr int maxKeyParts = 64;
+
+// A library's short name or path: the longest path a system takes.
+constexpr size_t maxLibraryNameBytes = 4096;
+
 constexpr double maxSeconds = 86400.0;  // one day
 
 // The rates a patch and `modhost response --rate` run at: a WAVE file states its rate in whole Hz.

@@ -195,6 +195,7 @@ private:
 
     // The events of one module in this block, by sample: its sources' status changes (told at the
     // block's first sample), then automation points, each after those of its sample already there.
+    // Each pin's points come in order, so merging them in keeps the work linear in the events.
     std::vector<PinChange>& collectEvents(const BoundModule& module, NodeState& node, int32_t count)
     {
         std::vector<PinChange>& events = node.events;
@@ -213,15 +214,14 @@ private:
             const std::vector<Automation::Point>& points = feed->automation.points();
             auto                                  point = std::lower_bound(points.begin(), points.end(), first,
                                                                            [](const Automation::Point& p, int64_t s) { return p.sample < s; });
-            for (; point != points.end() && point->sample < now + count; ++point) {
-                const PinChange event{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
-                                      feed->kind == PinFeed::Kind::choiceAutomation,
-                                      static_cast<int16_t>(feed->automation.valueAt(point->sample))};
-                const auto      after =
-                    std::upper_bound(events.begin(), events.end(), event.offset,
-                                     [](int32_t offset, const PinChange& e) { return offset < e.offset; });
-                events.insert(after, event);
-            }
+            const auto merged = events.end() - events.begin();
+            for (; point != points.end() && point->sample < now + count; ++point)
+                events.push_back(PinChange{static_cast<int32_t>(point->sample - now), feed->pin, feed->status,
+                                           feed->kind == PinFeed::Kind::choiceAutomation,
+                                           static_cast<int16_t>(feed->automation.valueAt(point->sample))});
+            // One pass per automated pin; of one sample, the events already there stay first.
+            std::inplace_merge(events.begin(), events.begin() + merged, events.end(),
+                               [](const PinChange& a, const PinChange& b) { return a.offset < b.offset; });
         }
         return events;
     }
@@ -292,17 +292,25 @@ private:
         return true;
     }
 
+    // Frame by frame, a run of frames at a time: a channel at a time over the whole block would
+    // write one sample to every frame's row, a row apart, which caches poorly at 1024 channels.
     void interleave(int32_t count, float* out)
     {
-        for (size_t c = 0; c < channels.size(); ++c) {
-            if (channels[c].size() > 1 || channels[c].front().gain != 1.0) {
-                addUp(channels[c], count, out + c, channels.size());
-                continue;
-            }
-            const float* buffer = channels[c].front().buffer;
-            for (int32_t i = 0; i < count; ++i)
-                out[static_cast<size_t>(i) * channels.size() + c] = buffer[i];
+        constexpr int32_t run = 16;
+        const size_t      stride = channels.size();
+        const auto        copied = [](const std::vector<SumSource>& terms) {
+            return terms.size() == 1 && terms.front().gain == 1.0;
+        };
+        for (int32_t first = 0; first < count; first += run) {
+            const int32_t end = std::min(count, first + run);
+            for (size_t c = 0; c < stride; ++c)
+                if (copied(channels[c]))
+                    for (int32_t i = first; i < end; ++i)
+                        out[static_cast<size_t>(i) * stride + c] = channels[c].front().buffer[i];
         }
+        for (size_t c = 0; c < stride; ++c)
+            if (!copied(channels[c]))
+                addUp(channels[c], count, out + c, stride);
     }
 
     BoundPatch&                         patch;

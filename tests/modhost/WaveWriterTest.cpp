@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace modhost {
 namespace {
@@ -19,7 +20,7 @@ TEST(WaveWriter, ChannelsFromOneTo1024)
         SCOPED_TRACE(c.channels);
         const std::string path = "channels-" + std::to_string(c.channels) + ".wav";
         std::remove(path.c_str());
-        std::unique_ptr<WaveWriter> writer = makeWaveWriter();
+        std::unique_ptr<WaveWriter> writer = makeWaveWriter(SampleFormat::pcm16);
         try {
             writer->open(path, c.channels, 44100, SampleFormat::pcm16);
             EXPECT_TRUE(c.opens);
@@ -40,7 +41,7 @@ TEST(WaveWriter, NoWritePastFourGibibytes)
 {
     for (const SampleFormat format : {SampleFormat::pcm16, SampleFormat::pcm24, SampleFormat::float32}) {
         SCOPED_TRACE(sampleFormatName(format));
-        std::unique_ptr<WaveWriter> writer = makeWaveWriter();
+        std::unique_ptr<WaveWriter> writer = makeWaveWriter(format);
         writer->open("limit.wav", 1024, 44100, format);
         const float block[1024] = {};
         writer->write(block, 1);
@@ -54,6 +55,25 @@ TEST(WaveWriter, NoWritePastFourGibibytes)
         }
         writer->close();
         std::remove("limit.wav");
+    }
+}
+
+// The limit leaves room for the header each writer really writes, whatever it reserves: the
+// largest data taken, after the header, still gives a RIFF size that 32 bits hold.
+TEST(WaveWriter, HeaderFitsBesideTheLargestData)
+{
+    for (const SampleFormat format : {SampleFormat::pcm16, SampleFormat::pcm24, SampleFormat::float32}) {
+        for (const int32_t channels : {1, 2, 1024}) {
+            SCOPED_TRACE(std::string(sampleFormatName(format)) + ", " + std::to_string(channels) + " channels");
+            std::unique_ptr<WaveWriter> writer = makeWaveWriter(format);
+            writer->open("header.wav", channels, 44100, format);
+            writer->close();
+            const uint64_t header = std::filesystem::file_size("header.wav");
+            const uint64_t frameBytes = static_cast<uint64_t>(channels) * bytesPerSample(format);
+            const uint64_t largest = maxWaveDataBytes / frameBytes * frameBytes;
+            EXPECT_LE(header - 8 + largest + (largest & 1), 0xFFFFFFFFu) << header << " bytes of header";
+            std::remove("header.wav");
+        }
     }
 }
 

@@ -297,7 +297,155 @@ mkdir nothing
 check "validate --files, no files" 1 '' 'grep -q "holds no file" stdout' -- \
   validate "$bin/tapedeck.$suffix" --strictness 1 --files nothing
 
-# 17. Values of the patch language pushed to their ends: a repeating list that would lay out
+# 17. Float files that readers take without a word: the format extension and the fact chunk of
+# float WAVE files, on every build; a stream with its sizes unknown, read by sox told so.
+float_patch() { sed 's/^channels = .*/&\nformat = "float"/' good.toml; }
+float_patch >float.toml
+check "float WAVE, read by sox" 0 '' '[ -z "$(sox -V2 out.wav -n 2>&1)" ]' -- render float.toml -o out.wav
+rm -f out.wav
+if [ -z "$emulator" ]; then
+  "${program[@]}" render float.toml -o out.wav 2>/dev/null
+  check "float stream, read by sox" 0 '^standard output: 0\.10 s' \
+    '[ -z "$(sox -V2 --ignore-length -t wav stdout -n 2>&1)" ] && [ "$(sox --ignore-length -t wav stdout -n stat 2>&1 | grep Length)" = "$(sox out.wav -n stat 2>&1 | grep Length)" ]' -- \
+    render float.toml -o -
+  rm -f out.wav
+fi
+
+# 18. A module library that is no whole library of this machine is refused before the system's
+# loader maps it: cut short by an interrupted copy, built for another machine, or a program.
+# Each in info, render and validate.
+head -c 1000 "$bin/tapedeck.$suffix" >cut-1k.$suffix
+head -c 20000 "$bin/tapedeck.$suffix" >cut-20k.$suffix
+cp "$bin/tapedeck.$suffix" other.$suffix
+if [ -z "$emulator" ]; then
+  printf '\xb7\x00' | dd of=other.$suffix bs=1 seek=18 conv=notrunc status=none  # e_machine: 64-bit ARM
+  cp "$(type -P true)" program.$suffix
+  other='is a library for 64-bit ARM, not for this x86-64 program'
+else
+  pe=$(od -An -tu4 -j60 -N4 other.$suffix | tr -d ' ')
+  printf '\x64\x86' | dd of=other.$suffix bs=1 seek=$((pe + 4)) conv=notrunc status=none  # Machine: x86-64
+  cp "$bin/modhost.exe" program.$suffix
+  other='is a library for x86-64, not for this 32-bit x86 program'
+fi
+library_case() {  # FILE REGEX
+  check "library $1: info" 3 "^modhost: $1 $2" true -- info "$1"
+  sed 's/^library = "tapedeck"/library = "'"$1"'"/' good.toml >lib.toml
+  check "library $1: render" 3 "^modhost: lib.toml:5: deck.library: .*$1 $2" no_output -- render lib.toml -o out.wav
+  check "library $1: validate" 3 "^modhost: $1 $2" true -- validate "$1"
+}
+library_case cut-1k.$suffix 'is cut short: it holds 1000 bytes and its headers describe [0-9]+ \(an interrupted copy\?\)$'
+library_case cut-20k.$suffix 'is cut short: it holds 20000 bytes and its headers describe [0-9]+ \(an interrupted copy\?\)$'
+library_case other.$suffix "$other\$"
+library_case program.$suffix 'is a program, not a library$'
+
+# 19. The module search path looks at its candidates without opening them: a named pipe there
+# never hangs, and neither it nor a folder of a library's name stops the search.
+mkdir -p path-first
+mkdir path-first/bandstack.$suffix
+mkfifo path-first/tapedeck.$suffix
+check "module path: a folder of the name" 0 '' 'grep -q "^Pin  Name" stdout' -- info bandstack --module-path path-first
+check "module path: a FIFO of the name" 0 '' 'grep -q "^Pin  Name" stdout' -- info tapedeck --module-path path-first
+check "module path: a FIFO, render" 0 '' '[ -s out.wav ]' -- render good.toml --module-path path-first -o out.wav
+rm -f out.wav
+
+# 20. Keys nested past the stack: a dotted key and a table header of 200,000 parts (400 KB lines,
+# within the patch size) are refused before the TOML reader nests a table for each part.
+deep=$(printf 'a.%.0s' $(seq 199999))a
+{ cat good.toml; printf '%s = 1\n' "$deep"; } >deep-key.toml
+check "a key of 200000 parts" 2 '^modhost: deep-key.toml:10: a dotted key or table header of 200000 parts; a key may have at most 64$' \
+  no_output -- render deep-key.toml -o out.wav
+{ cat good.toml; printf '[%s]\n' "$deep"; } >deep-table.toml
+check "a table header of 200000 parts" 2 '^modhost: deep-table.toml:10: a dotted key or table header of 200000 parts' \
+  no_output -- render deep-table.toml -o out.wav
+
+# 21. Standard output onto an input: appended to, or opened for writing without truncation, the
+# recording the patch plays is refused untouched.
+cp take.wav played.wav
+patch played.toml played.wav
+for redirect in append read-write; do
+  if [ "$redirect" = append ]; then
+    "${program[@]}" render played.toml -o - >>played.wav 2>"$work/stderr" </dev/null
+  else
+    "${program[@]}" render played.toml -o - 1<>played.wav 2>"$work/stderr" </dev/null
+  fi
+  status=$?
+  line=$(grep -v '^wine: ' "$work/stderr" | head -n 1 | tr -d '\r')
+  if [ "$status" = 2 ] && grep -q 'played.toml:6: deck.Wave File in: standard output is the file this pin reads' <<<"$line" &&
+    [ "$(sum played.wav)" = "$take" ]; then verdict=ok; else verdict="FAILED: status $status"; fi
+  record "-o - $redirect onto the recording" "$status" "$line" "played.wav unchanged" "$verdict"
+done
+
+# 22. Texts a user cannot mean: a NUL in a file name, a library name of a megabyte, an automation
+# key of a megabyte; each told in one short line.
+patch case.toml 'take.wav\u0000.txt'
+check "a NUL in a file name" 2 '^modhost: case.toml:6: deck.Wave File in: a text may not hold a NUL character \(\\u0000\)$' \
+  no_output -- render case.toml -o out.wav
+mega=$(head -c 1000000 /dev/zero | tr '\0' 'x')
+{ sed -n '1,4p' good.toml; printf 'library = "%s"\n' "$mega"; sed -n '6,$p' good.toml; } >case.toml
+check "a library name of 1 MB" 2 \
+  '^modhost: case.toml:5: deck.library: the library "x{60}\.\.\." \(1000000 bytes\) is no module.s name or path, which have at most 4096 bytes$' \
+  no_output -- render case.toml -o out.wav
+patch case.toml take.wav "Pitch = { points = [[0, 5]], $mega = 1 }"
+check "an automation key of 1 MB" 2 '^modhost: case.toml:8: deck.Pitch: unknown key "x{60}\.\.\." \(1000000 bytes\); .{0,200}$' \
+  no_output -- render case.toml -o out.wav
+
+# 23. Pulses within the longest render, as automation points are.
+pulse_case() {  # NAME LINE REGEX
+  patch case.toml take.wav "Gate = $2"
+  sed -i '0,/^Gate = 10$/{/^Gate = 10$/d}' case.toml
+  check "$1" 2 "^modhost: case.toml:7: deck.Gate: $3" no_output -- render case.toml -o out.wav
+}
+pulse_case "a pulse at 1e9 s" '{ pulses = [1e9] }' 'a pulse must end within the longest render, 86400 seconds; the pulse at 1e\+09 s'
+pulse_case "a pulse that ends past a day" '{ pulses = [86399.995] }' \
+  'a pulse must end within the longest render, 86400 seconds; the pulse at [0-9.]+ s ends at [0-9.]+ s$'
+pulse_case "a pulse a year wide" '{ pulses = [1], width_ms = 3.2e10 }' \
+  'width_ms must be more than 0 and at most 86400000 \(the longest render\), not 3.2e\+10'
+
+# 24. Names at the length limit: an output name of 255 bytes is written, its temporary name
+# shortened to fit.
+long=$(printf 'n%.0s' $(seq 251)).wav
+check "an output name of 255 bytes" 0 '' '[ -s "$long" ] && ! ls -a | grep -q partial' -- render good.toml -o "$long"
+rm -f "$long"
+
+# 25. normalize to a level that 16-bit samples round to silence is said to be so.
+sed 's/^channels = .*/&\nformat = "pcm16"\nnormalize = -120/' good.toml >case.toml
+check "normalize -120 in pcm16" 0 \
+  '^modhost: warning: case.toml: output.normalize: a peak of -120 dBFS rounds every sample of a pcm16 file to 0, so the file holds only silence; give a peak above -96.3 dBFS' \
+  '[ -s out.wav ]' -- render case.toml -o out.wav
+rm -f out.wav
+
+# 26. On Linux, a pipe its reader closes ends a normalized stream as it ends a filter, by
+# SIGPIPE, with the first pass's scratch file removed; a file past the size limit (ulimit -f)
+# fails in words, with nothing left.
+if [ -z "$emulator" ]; then
+  mkdir -p pipe-scratch
+  sed 's/^seconds = 0.1/seconds = 30/; s/^channels = .*/&\nnormalize = -1.0/' good.toml >case.toml
+  TMPDIR="$work/pipe-scratch" "${program[@]}" render case.toml -o - 2>"$work/stderr" </dev/null | head -c 100 >/dev/null
+  status=${PIPESTATUS[0]}
+  if [ "$status" = 141 ] && [ -z "$(ls -A pipe-scratch)" ]; then verdict=ok; else verdict="FAILED: status $status, scratch: $(ls -A pipe-scratch)"; fi
+  record "normalize -o - into a closed pipe" "$status" "" '[ -z "$(ls -A pipe-scratch)" ]' "$verdict"
+  sed 's/^seconds = 0.1/seconds = 30/' good.toml >case.toml
+  (ulimit -f 100 && exec "${program[@]}" render case.toml -o out.wav 2>"$work/stderr" </dev/null)
+  status=$?
+  line=$(grep -Ev "$summary" "$work/stderr" | head -n 1)
+  if [ "$status" = 1 ] && grep -q '^modhost: out.wav: write failed: .*File too large' <<<"$line" && no_output; then verdict=ok
+  else verdict="FAILED: status $status"; fi
+  record "past the file size limit" "$status" "$line" no_output "$verdict"
+fi
+
+# 27. Several renders to one output at once: every one completes, and a whole file is left.
+pids=()
+for n in 1 2 3 4 5 6; do
+  "${program[@]}" render good.toml -o crowd.wav >/dev/null 2>"$work/crowd-$n.err" </dev/null &
+  pids+=($!)
+done
+failures=0
+for pid in "${pids[@]}"; do wait "$pid" || failures=$((failures + 1)); done
+line=$(cat "$work"/crowd-*.err | grep -v '^wine: ' | grep -Ev "$summary" | head -n 1 | tr -d '\r')
+if [ "$failures" = 0 ] && [ -z "$line" ] && [ -s crowd.wav ] && ! ls -a | grep -q partial; then verdict=ok; else verdict="FAILED: $failures failed"; fi
+record "six renders to one output at once" "$failures" "$line" "a whole crowd.wav, nothing else" "$verdict"
+
+# 28. Values of the patch language pushed to their ends: a repeating list that would lay out
 # millions of points, values past what a pin holds, and overrides of nothing.
 sed 's/^seconds = 0.1/seconds = 3000/' good.toml >dense.toml
 sed -i 's/^Gate = 10$/&\nPitch = { points = [[0, 5]], repeat_every = 1e-4 }/' dense.toml

@@ -25,7 +25,7 @@ numpy_python=/usr/bin/python3
 export JACK_DEFAULT_SERVER=modhost-play-test-$$
 jackd_pid=
 start_jack() {
-  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p 512 >jackd.log 2>&1 &
+  jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p 512 >jackd.log 2>&1 &
   jackd_pid=$!
   if ! jack_wait --wait --timeout 10 >/dev/null 2>&1; then
     cat jackd.log
@@ -228,6 +228,30 @@ PY
     expect_stderr "\"${name%%  (*}\""
   done <devices.txt
 
+  stop_jack
+done
+
+# The sound server ends 3 s into a 20 s patch, on JACK's own output and on ALSA's way to it: one
+# line that says so, status 1, within seconds, not a wait for ever.
+sed 's/^seconds = .*/seconds = 20/' demo.toml >twenty.toml
+mkdir -p alsa-jack-home
+cat >alsa-jack-home/.asoundrc <<ASOUND
+pcm.!default {
+  type jack
+  playback_ports { 0 system:playback_1 1 system:playback_2 }
+}
+ASOUND
+for home in "$cases_work/no-such-home" "$cases_work/alsa-jack-home"; do
+  start_jack 48000
+  (sleep 3 && kill "$jackd_pid") &
+  killer=$!
+  started=$SECONDS
+  expect 1 '^modhost: the audio output "[^"]+" stopped after [0-9.]+ s of 20\.0; the playback ended$' \
+    env HOME="$home" timeout 60 "$modhost" play twenty.toml
+  # The line above and the one that tells of the conversion to 48000 Hz: no sound system chatter.
+  expect_stderr_count 2 .
+  expect 0 - test $((SECONDS - started)) -le 10
+  wait "$killer"
   stop_jack
 done
 

@@ -35,7 +35,7 @@ class JackServer:
         os.environ["JACK_DEFAULT_SERVER"] = self.name
         self.log = open(os.path.join(work, "jackd.log"), "w")
         # -r: no real-time scheduling, which a CI container does not grant.
-        self.process = subprocess.Popen(["jackd", "-r", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
+        self.process = subprocess.Popen(["jackd", "-r", "-t", "5000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
                                         stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: subprocess.run(["jack_lsp"], capture_output=True).returncode == 0, "the JACK server")
 
