@@ -213,7 +213,7 @@ int runPlay(const PlayOptions& options)
     // 5. What played, and what went wrong on the way.
     const int64_t played = patchFrames(queue.playedFrames());
     if (!options.quiet) {
-        warnClipping(options.patch, patch, gain.meter());
+        warnClipping(options.patch, patch, gain.meter(), false);
         if (queue.underruns() > 0 && keptTime(queue.askedFrames(), outputRate, seconds))
             warn(options.patch + ": the render fell behind the audio output " + std::to_string(queue.underruns()) +
                  " time" + (queue.underruns() == 1 ? "" : "s") + "; those moments played silence");

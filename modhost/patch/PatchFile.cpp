@@ -1,11 +1,13 @@
 #include "modhost/patch/PatchFile.h"
 
+#include "modhost/lib/NearestName.h"
 #include "modhost/lib/NumberText.h"
 #include "modhost/output/FilePaths.h"
 #include "modhost/output/WaveWriter.h"
 #include "modhost/patch/PatchError.h"
 #include "modhost/patch/PatchLimits.h"
 #include "modhost/patch/QuotedText.h"
+#include "modhost/patch/SyntaxFault.h"
 #include "platform/FileSystem.h"
 
 #include <toml++/toml.h>
@@ -139,7 +141,8 @@ public:
                 fail(lineOf(node), key,
                      "unknown key \"" + k +
                          "\"; an automation table takes points and ramp, or pulses, width_ms "
-                         "and volts");
+                         "and volts" +
+                         didYouMean(k, {"points", "ramp", "pulses", "width_ms", "volts"}));
         }
         const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
         if (hasPoints == hasPulses)
@@ -185,6 +188,17 @@ public:
         return setting;
     }
 
+    // "; \"libary\" on line 5 looks like library", where one of the table's keys is a typo of `key`.
+    static std::string misspelt(const toml::table& table, const std::string& key)
+    {
+        for (const auto& [name, node] : table) {
+            const std::string k(name.str());
+            if (!nearestName(k, {key}).empty())
+                return "; " + quoted(k) + " on line " + std::to_string(lineOf(node)) + " looks like " + key;
+        }
+        return "";
+    }
+
     PatchModule module(const toml::table& table, int index) const
     {
         PatchModule m;
@@ -192,13 +206,13 @@ public:
         const std::string where = "module[" + std::to_string(index) + "]";
         const toml::node* name = table.get("name");
         if (!name)
-            fail(m.line, where, "every [[module]] needs a name");
+            fail(m.line, where, "every [[module]] needs a name" + misspelt(table, "name"));
         m.name = text(*name, where + ".name");
         if (m.name.empty() || m.name.find('.') != std::string::npos)
             fail(lineOf(*name), where + ".name", "a module name must be non-empty and contain no '.'");
         const toml::node* library = table.get("library");
         if (!library)
-            fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path");
+            fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path" + misspelt(table, "library"));
         m.library = text(*library, m.name + ".library");
         m.libraryLine = lineOf(*library);
         if (const toml::node* r = table.get("ramp"))
@@ -252,7 +266,9 @@ public:
                 for (const toml::node& channel : *list)
                     patch.channels.push_back(reference(channel, where));
             } else {
-                fail(lineOf(node), where, "unknown key; [output] takes file, channels, format, gain_db and normalize");
+                fail(lineOf(node), where,
+                     "unknown key; [output] takes file, channels, format, gain_db and normalize" +
+                         didYouMean(k, {"file", "channels", "format", "gain_db", "normalize"}));
             }
         }
         if (patch.gainDb && patch.normalizeDb)
@@ -348,7 +364,8 @@ public:
             } else {
                 fail(lineOf(node), k,
                      "unknown key; a patch takes sample_rate, block_size, seconds, until_silent, [[module]] "
-                     "and [output]");
+                     "and [output]" +
+                         didYouMean(k, {"sample_rate", "block_size", "seconds", "until_silent", "module", "output"}));
             }
         }
         if (patch.modules.empty())
@@ -370,11 +387,14 @@ private:
 
 Patch parsePatch(const std::string& text, const std::string& path)
 {
+    const std::string encoding = encodingFault(text);
+    if (!encoding.empty())
+        throw patchError(path, 1, "", encoding);
     toml::table root;
     try {
         root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        throw patchError(path, static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
+        throw patchError(path, static_cast<int>(e.source().begin.line), "syntax", syntaxFaultText(e.description()));
     }
     return Reader(path).read(root);
 }

@@ -236,11 +236,11 @@ for signal in "${signals[@]}"; do
   line=$(grep -v '^wine: ' "$work/stderr" | grep -Ev "$summary" | head -n 1)
   if [ -z "$emulator" ]; then
     expected=$((128 + $(kill -l "$signal")))
-    regex='^$'
   else
     expected=130
-    regex='out.wav: interrupted; nothing written'
   fi
+  # Ctrl-C is told in one line on both builds; SIGTERM and SIGHUP end the program quietly.
+  if [ "$signal" = INT ]; then regex='^modhost: out\.wav: interrupted; nothing written'; else regex='^$'; fi
   if [ "$status" = "$expected" ] && grep -Eq "$regex" <<<"$line" && no_output; then verdict=ok; else verdict="FAILED: status $status"; fi
   record "SIG$signal during a render" "$status" "$line" no_output "$verdict"
   rm -f out.wav .out.wav.*.partial
