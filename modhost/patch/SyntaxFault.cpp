@@ -20,7 +20,8 @@ const Meaning meanings[] = {
      "a \\ in a text in double quotes starts an escape this one is not; write a Windows path with / or in "
      "single quotes, such as 'C:\\take.wav'"},
     {"array: encountered end-of-file", "a list opened with [ is never closed; add the closing ]"},
-    {"array: expected comma or closing", "the items of a list are separated by commas; add the missing comma or ]"},
+    {"array: expected comma or closing",
+     "a list is still open here: add the ] that closes it, or the comma between two of its items"},
     {"dangling comma", "a { ... } table ends with a comma; remove the last comma"},
     {"inline table", "a { ... } table closes on the line it opens, its items separated by commas; add the closing }"},
     {"table header", "a table's name is written [output] or [[module]]; add the missing ]"},

@@ -203,10 +203,9 @@ expect_stderr_lacks '\./\./'
 # Outputs a user cannot have meant: another audio format by its name, binary on a terminal.
 expect 2 '^modhost: out\.mp3: modhost writes WAVE files only; name the output \.wav' mh render quiet.toml -o out.mp3
 expect 1 - test -e out.mp3
-if [ -z "$runner" ]; then
-  # on-terminal.py COMMAND...: runs COMMAND on a terminal of its own, as a user's shell does, and
-  # passes on what it printed and its status.
-  cat >on-terminal.py <<'PY'
+# on-terminal.py COMMAND...: runs COMMAND on a terminal of its own, as a user's shell does, and
+# passes on what it printed and its status.
+cat >on-terminal.py <<'PY'
 import os, pty, sys
 pid, fd = pty.fork()
 if pid == 0:
@@ -223,8 +222,12 @@ while True:
 sys.stderr.write(out.decode(errors="replace"))
 sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
 PY
+if [ -z "$runner" ]; then
   expect 2 '^modhost: -o - writes the WAVE stream to standard output, which is a terminal here; pipe it' \
     python3 on-terminal.py "$modhost" render quiet.toml -o -
+else
+  # wine paints its console with cursor moves between the letters: the status tells.
+  expect 2 . python3 on-terminal.py "$runner" "$modhost" render quiet.toml -o -
 fi
 
 finish_cases
