@@ -25,10 +25,13 @@ Notice notice;
 
 void onInterrupt(int signal)
 {
+    bool removed = false;
     for (Pending& file : pending)
-        if (file.inUse)
+        if (file.inUse) {
             ::unlink(file.path);
-    if (signal == SIGINT && notice.length > 0) {
+            removed = true;
+        }
+    if (signal == SIGINT && removed && notice.length > 0) {
         [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, notice.text, static_cast<size_t>(notice.length));
     }
     // Ended by the signal itself, so that the caller sees what stopped the command.

@@ -79,21 +79,25 @@ std::string commandLineFault(const CLI::App* cli, const CLI::Error& error)
     const CLI::App*   command = commandOf(cli);
     const std::string name = commandName(cli, command);
     const std::string help = " (" + name + " --help describes " + (command == cli ? "the commands)" : "its options)");
+    const std::string message = error.what();
     std::string       what;
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
         // An unknown option takes the words after it as arguments of its own: it alone is named.
-        const std::vector<std::string> arguments = unexpectedArguments(error.what());
+        const std::vector<std::string> arguments = unexpectedArguments(message);
         for (const std::string& argument : arguments)
             if (argument.size() > 1 && argument[0] == '-')
                 what += (what.empty() ? "" : "; ") + ("unknown option " + argument) +
                         didYouMean(argument, optionNames(command));
-        for (const std::string& argument : arguments)
-            if (what.empty())
-                what = "unexpected argument \"" + argument + "\"";
+        if (what.empty() && !arguments.empty())
+            what = "unexpected argument \"" + arguments.front() + "\"";
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && message.find(" required ") != std::string::npos &&
+               message.find(" missing") != std::string::npos) {
+        // "--output: 1 required TEXT missing"
+        what = message.substr(0, message.find(':')) + " needs a value";
     } else if (dynamic_cast<const CLI::RequiredError*>(&error) && command == cli) {
         what = "a command is required: " + joinedCommands(commandNames(*cli));
     } else {
-        what = lowerFirst(error.what());
+        what = lowerFirst(message);
     }
     return "modhost: " + (command == cli ? "" : command->get_name() + ": ") + what + help + "\n";
 }

@@ -148,6 +148,7 @@ expect 2 '^modhost: render: unknown option --quite; did you mean "--quiet"\? \(m
 expect 2 '^modhost: info: unknown option --fromat; did you mean "--format"\?' mh info tapedeck --fromat text
 expect 2 '^modhost: a command is required: info, render, ' mh
 expect 2 '^modhost: render: patch is required' mh render
+expect 2 '^modhost: render: --output needs a value \(modhost render --help describes its options\)$' mh render quiet.toml -o
 expect 2 '^modhost: render: unexpected argument "b\.toml"' mh render quiet.toml b.toml
 expect 2 '^modhost: info: --format: html not in \{text,markdown\}' mh info tapedeck --format html
 expect_stderr_count 1 .
