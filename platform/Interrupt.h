@@ -16,4 +16,8 @@ void keepOnInterrupt(const std::string& path);
 
 bool interruptPending();
 
+// The line a SIGINT that removes a file prints on standard error as it ends the process at once
+// (POSIX); on Windows, where the command ends itself, the command tells it. Up to 4096 bytes.
+void sayOnInterrupt(const std::string& line);
+
 }  // namespace platform

@@ -19,11 +19,23 @@ struct Pending {
 };
 Pending pending[4];
 
+struct Notice {
+    char                  text[4096];
+    volatile sig_atomic_t length;  // 0 until the text is complete
+};
+Notice notice;
+
 void onInterrupt(int signal)
 {
+    bool removed = false;
     for (Pending& file : pending)
-        if (file.inUse)
+        if (file.inUse) {
             ::unlink(file.path);
+            removed = true;
+        }
+    if (signal == SIGINT && removed && notice.length > 0) {
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, notice.text, static_cast<size_t>(notice.length));
+    }
     // Ended by the signal itself, so that the caller sees what stopped the command.
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
@@ -76,6 +88,15 @@ void keepOnInterrupt(const std::string& path)
     for (Pending& file : pending)
         if (file.inUse && path == file.path)
             file.inUse = 0;
+}
+
+void sayOnInterrupt(const std::string& line)
+{
+    notice.length = 0;
+    if (line.size() > sizeof notice.text)
+        return;
+    std::memcpy(notice.text, line.data(), line.size());
+    notice.length = static_cast<sig_atomic_t>(line.size());
 }
 
 bool interruptPending()

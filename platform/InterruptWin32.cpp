@@ -42,6 +42,8 @@ void keepOnInterrupt(const std::string& path)
         InterlockedDecrement(&filesNamed);
 }
 
+void sayOnInterrupt(const std::string&) {}
+
 bool interruptPending()
 {
     return InterlockedCompareExchange(&pending, 0, 0) != 0;

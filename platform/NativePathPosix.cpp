@@ -23,7 +23,13 @@ std::string nativeAbsolutePath(const std::string& path)
 std::string patchFilePath(const std::string& folder, const std::string& name)
 {
     const bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
-    return absolute ? name : folder + "/" + name;
+    if (absolute)
+        return name;
+    // A "./" before the name adds nothing to the folder it is taken from, and reads doubled in messages.
+    size_t start = 0;
+    while (name.compare(start, 2, "./") == 0)
+        start += 2;
+    return folder + "/" + name.substr(start);
 }
 
 }  // namespace platform

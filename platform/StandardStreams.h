@@ -9,4 +9,7 @@ void useBinaryStandardOutput();
 // True when standard error goes to a terminal (where a progress bar makes sense).
 bool standardErrorIsTerminal();
 
+// True when standard output goes to a terminal, which binary data would only garble.
+bool standardOutputIsTerminal();
+
 }  // namespace platform

@@ -11,4 +11,9 @@ bool standardErrorIsTerminal()
     return isatty(STDERR_FILENO) != 0;
 }
 
+bool standardOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}
+
 }  // namespace platform

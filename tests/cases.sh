@@ -9,6 +9,7 @@
 #   expect_stderr_count N PATTERN      exactly N lines of the last command's standard error match
 #   expect_quiet_stdout                the last command printed nothing on standard output
 #   expect_stderr_lacks PATTERN        no line of the last command's standard error matches
+#   expect_stdout_lacks PATTERN        no line of the last command's standard output matches
 #   finish_cases                       prints "N passed, M failed"; exit status 1 when any failed
 # $cases_work is a scratch folder for the script's own files, removed at exit.
 cases_passed=0
@@ -80,6 +81,14 @@ expect_quiet_stdout() {
 expect_stderr_lacks() {
   if grep -Eq -- "$1" "$cases_err"; then
     case_fail "$cases_last: a line of standard error matches: $1"
+  else
+    cases_passed=$((cases_passed + 1))
+  fi
+}
+
+expect_stdout_lacks() {
+  if grep -Eq -- "$1" "$cases_out"; then
+    case_fail "$cases_last: a line of standard output matches: $1"
   else
     cases_passed=$((cases_passed + 1))
   fi

@@ -117,10 +117,13 @@ int runPlay(const PlayOptions& options)
             warn(options.patch +
                  ": normalize needs the whole render before its first sample; play plays at the "
                  "patch's own level");
-        // Played at its own level, so no level warning of normalize applies either.
+        // Played at its own level, so no level warning of normalize applies either; the clipping
+        // warning still names it, as what gain_db replaces.
+        const std::optional<double> normalizeDb = patch.normalizeDb;
         patch.normalizeDb.reset();
         for (const std::string& warning : patchWarnings(patch, options.patch))
             warn(warning);
+        patch.normalizeDb = normalizeDb;
     }
 
     // 2. The audio output, at the patch's rate if it takes it and at its own otherwise, fed from a
@@ -224,7 +227,7 @@ int runPlay(const PlayOptions& options)
     // 5. What played, and what went wrong on the way.
     const int64_t played = patchFrames(queue.playedFrames());
     if (!options.quiet) {
-        warnClipping(options.patch, patch, gain.meter());
+        warnClipping(options.patch, patch, gain.meter(), false);
         if (queue.underruns() > 0 && keptTime(queue.askedFrames(), outputRate, seconds))
             warn(options.patch + ": the render fell behind the audio output " + std::to_string(queue.underruns()) +
                  " time" + (queue.underruns() == 1 ? "" : "s") + "; those moments played silence");

@@ -16,6 +16,7 @@
 #include "platform/Interrupt.h"
 #include "platform/StandardStreams.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,29 +34,37 @@ struct RenderCommandOptions {
 };
 
 const char* renderHelp =
-    "Patch file (TOML):\n"
-    "  sample_rate = 44100        block_size = 256   (whole numbers; rates from 1000 to 768000 Hz)\n"
-    "  seconds = 8                (or until_silent = true: stop once every module has gone quiet)\n"
-    "  [[module]]\n"
-    "  name = \"deck\"              library = \"tapedeck\"   (tapedeck, bandstack or a path)\n"
+    "Patch file (TOML), every key with its default:\n"
+    "  sample_rate = 44100        in Hz, a whole number from 1000 to 768000\n"
+    "  block_size = 256           frames the modules process at a time, 1 to 65536\n"
+    "  seconds = 8                the length, up to 86400; no default: give seconds, or\n"
+    "  until_silent = false       true: stop once every module has gone quiet (after 600 s at most)\n"
+    "  [[module]]                 one table for each module\n"
+    "  name = \"deck\"              required: the module's name in the patch, without a '.'\n"
+    "  library = \"tapedeck\"       required: tapedeck, bandstack or a path\n"
+    "  ramp = \"linear\"            how this module's lists move: linear, or step\n"
+    "  an input left out keeps its default (modhost info LIBRARY lists them); an input set:\n"
     "  \"Wave File in\" = \"loop.wav\" a file pin: a path relative to the patch file\n"
     "  Gate = 10                  a signal pin: volts\n"
     "  \"Mid Cut\" = \"1 kHz\"        or in the pin's unit: Hz/kHz (Cut), dB (Gain), oct (BW), st (Pitch,\n"
     "                             from the file's own speed); see modhost info for each pin's formula\n"
     "  Direction = \"Rev\"          a choice pin: one of its choices\n"
     "  Pitch = [[0, 5], [2, 7]]   an automation list of [seconds, value]\n"
-    "  ramp = \"step\"              how this module's lists move: step, or linear (the default)\n"
     "  Pitch = { ramp = \"linear\", points = [[0, 5], [4, 6]] }   a list with a ramp of its own\n"
     "  Gate = { pulses = [1.0, 2.5], width_ms = 10, volts = 10 }  a stepped gate or trigger at each time\n"
-    "                             (width_ms 10 and volts 10 unless given)\n"
+    "                             (width_ms = 10 and volts = 10 unless given)\n"
     "  Pitch = { points = [[0, 5], [0.25, 6]], repeat_every = 0.5, repeat_count = 4 }\n"
     "                             a list that repeats: every 0.5 s, 4 passes (else to the end)\n"
     "  Input = \"deck.Output L\"    another module's output\n"
     "  Input = [\"a.Output L\", \"b.Output L\"]   outputs added, in order, in double, rounded once\n"
     "  Input = { sum = [\"a.Output L\", \"b.Output L\"], gain_db = [-6, -6] }   each at its gain\n"
     "  [output]\n"
-    "  file = \"out.wav\"   channels = [\"eq.Output\", \"deck.Output R\"]   format = \"pcm16\"|\"pcm24\"|\"float\"\n"
+    "  channels = [\"eq.Output\", \"deck.Output R\"]   required: the outputs written, one a channel;\n"
     "                             a channel may be a sum too: [\"a.Output L\", \"b.Output L\"] or { sum = ... }\n"
+    "  file = \"out.wav\"           the WAVE file (-o comes first); default: the patch's name with .wav\n"
+    "  format = \"pcm24\"           pcm16, pcm24 or float\n"
+    "  gain_db = 0                a fixed gain in dB, -120 to 120; or, in its place:\n"
+    "  normalize = -1.0           the loudest sample at this peak in dBFS, -120 to 0 (default: off)\n"
     "\n"
     "Pin statuses: inputs fed by another module or by an automation are announced as changing from\n"
     "sample to sample (status 2), so the module reads them every sample; constants and choices are\n"
@@ -92,10 +101,40 @@ RenderTarget renderTarget(const std::string& patchPath, const RenderOptions& opt
     return target;
 }
 
+// A name that promises another audio format: the file would be WAVE whatever its name says.
+bool namesOtherAudioFormat(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* other : {"mp3", "flac", "ogg", "oga", "opus", "m4a", "aac", "aif", "aiff", "aifc", "wma", "caf"})
+        if (extension == other)
+            return true;
+    return false;
+}
+
+// The output a user cannot have meant: another format by its name, or binary on a terminal.
+std::string targetFault(const RenderTarget& target)
+{
+    if (target.toStandardOutput && platform::standardOutputIsTerminal())
+        return "-o - writes the WAVE stream to standard output, which is a terminal here; pipe it into a "
+               "program (modhost render p.toml -o - | play -) or name a file";
+    if (!target.toStandardOutput && namesOtherAudioFormat(target.path))
+        return target.path + ": modhost writes WAVE files only; name the output .wav, and convert the file "
+                             "afterwards to the format wanted";
+    return "";
+}
+
+const char* const interruptedText = "interrupted; nothing written";
+
 void stopIfInterrupted()
 {
     if (platform::interruptPending())
-        throw Error(ErrorKind::interrupted, "interrupted; nothing written");
+        throw Error(ErrorKind::interrupted, interruptedText);
 }
 
 // The first sample that is not a finite number, by its channel, the output it comes from and its
@@ -217,6 +256,9 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
         return fatal(e);
     }
     const RenderTarget             target = renderTarget(patchPath, options, patch);
+    const std::string              refusal = targetFault(target);
+    if (!refusal.empty())
+        return fatal(exitBadInput, "%s", refusal.c_str());
     const std::vector<std::string> warnings =
         options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
     try {
@@ -228,7 +270,11 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
         return fatal(e);
     }
 
-    // 2. Open the output.
+    // 2. Open the output. An interrupt tells what it stopped on a line of its own, below the
+    // progress line if there is one.
+    const bool showProgress = platform::standardErrorIsTerminal() && patch.frames > patch.sampleRate;
+    platform::sayOnInterrupt(std::string(showProgress ? "\n" : "") + "modhost: " + target.label + ": " +
+                             interruptedText + "\n");
     RenderOutput output(patch, target);
     try {
         output.open();
@@ -237,8 +283,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     }
 
     // 3. Render, block by block, into the output, and complete it.
-    ProgressBar  progress(patch.frames, patch.sampleRate,
-                          platform::standardErrorIsTerminal() && patch.frames > patch.sampleRate);
+    ProgressBar  progress(patch.frames, patch.sampleRate, showProgress);
     RenderResult result;
     double       wallSeconds = 0.0;
     try {
@@ -266,7 +311,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     if (!options.quiet) {
         for (const std::string& warning : warnings)
             warn(warning);
-        warnClipping(target.label, patch, output.meter());
+        warnClipping(target.label, patch, output.meter(), true);
     }
     printSummary(target.label, patch, result.frames, output.meter(), output.applied(),
                  speedText(result, seconds, wallSeconds));

@@ -40,14 +40,19 @@ void warn(const std::string& message)
     std::fprintf(stderr, "modhost: warning: %s\n", message.c_str());
 }
 
-void warnClipping(const std::string& target, const BoundPatch& patch, const LevelMeter& meter)
+void warnClipping(const std::string& target, const BoundPatch& patch, const LevelMeter& meter, bool normalizes)
 {
     const std::string clipped = clippedChannels(patch, meter);
-    if (!clipped.empty())
-        warn(target + ": " +
-             (patch.format == SampleFormat::float32 ? "beyond full scale, which a player clips: "
-                                                    : "clipped at full scale: ") +
-             clipped + "; lower the level with [output] gain_db = -3 or normalize = -1.0");
+    if (clipped.empty())
+        return;
+    // A patch takes gain_db or normalize, never both: where normalize is left aside, gain_db replaces it.
+    const char* remedy = normalizes           ? "; lower the level with [output] gain_db = -3 or normalize = -1.0"
+                         : patch.normalizeDb ? "; lower the level with [output] gain_db = -3 in place of normalize"
+                                             : "; lower the level with [output] gain_db = -3";
+    warn(target + ": " +
+         (patch.format == SampleFormat::float32 ? "beyond full scale, which a player clips: "
+                                                : "clipped at full scale: ") +
+         clipped + remedy);
 }
 
 void printSummary(const std::string& label, const BoundPatch& patch, int64_t frames, const LevelMeter& meter,

@@ -13,9 +13,9 @@ namespace modhost {
 // "modhost: warning: <message>"
 void warn(const std::string& message);
 
-// The channels the output format clipped, per channel with its peak, and what to do about it;
-// nothing when none did.
-void warnClipping(const std::string& target, const BoundPatch& patch, const LevelMeter& meter);
+// The channels the output format clipped, per channel with its peak, and what to do about it:
+// gain_db, or normalize where the command `normalizes`; nothing when none clipped.
+void warnClipping(const std::string& target, const BoundPatch& patch, const LevelMeter& meter, bool normalizes);
 
 // "<label>: 12.00 s, 2 channels, peak -2.8/-2.7 dBFS, RMS -15.6/-15.7 dBFS, <applied>, <tail>";
 // `applied` (the gain) may be empty.

@@ -2,6 +2,7 @@
 
 #include "modhost/lib/Error.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "modhost/lib/NearestName.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileSystem.h"
 
@@ -69,7 +70,8 @@ std::string ModuleSearchPath::resolve(const std::string& name) const
     throw Error(ErrorKind::library,
                 "no module library " + libraryFileName(name) + " in the module path (" +
                     (list.empty() ? std::string("no folders") : list) + ")" + passedOver +
-                    "; name its folder with --module-path or MODHOST_MODULE_PATH, or give the library's path");
+                    "; name its folder with --module-path or MODHOST_MODULE_PATH, or give the library's path" +
+                    didYouMean(name, {"tapedeck", "bandstack"}));
 }
 
 }  // namespace modhost

@@ -1,6 +1,7 @@
 #include "modhost/patch/PatchBinding.h"
 
 #include "host/PinDescription.h"
+#include "modhost/lib/NearestName.h"
 #include "modhost/lib/NumberText.h"
 #include "modhost/lib/SplitList.h"
 #include "modhost/lib/ModuleDescription.h"
@@ -31,12 +32,20 @@ std::string joinList(const std::vector<std::string>& items)
     return text;
 }
 
-std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
+std::vector<std::string> unquotedPinNames(const Instance& instance, int32_t direction)
 {
     std::vector<std::string> names;
     for (const PinInfo& pin : instance.pins())
         if (pin.direction == direction)
-            names.push_back("\"" + pin.name + "\"");
+            names.push_back(pin.name);
+    return names;
+}
+
+std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
+{
+    std::vector<std::string> names = unquotedPinNames(instance, direction);
+    for (std::string& name : names)
+        name = "\"" + name + "\"";
     return names;
 }
 
@@ -234,7 +243,7 @@ private:
         for (size_t i = 0; i < choices.size(); ++i)
             if (choices[i] == text)
                 return static_cast<int16_t>(i);
-        fail("no choice " + quoted(text) + "; the choices are " + joinList(choices));
+        fail("no choice " + quoted(text) + "; the choices are " + joinList(choices) + didYouMean(text, choices));
     }
 
     void bindChoice(const PinInfo& pin, const PinSetting& setting, PinFeed& feed) const
@@ -340,6 +349,19 @@ PinFeed defaultFeed(const PinInfo& pin)
     return feed;
 }
 
+// "tapedeck.so" is looked for as a file beside the patch; the short name, without the suffix, is
+// the one looked for along the module path.
+std::string shortNameHint(const std::string& name)
+{
+    if (name.find_first_of("/\\") != std::string::npos)
+        return "";
+    for (const std::string suffix : {".so", ".dll"})
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return "; a module named by its short name takes no suffix: library = \"" +
+                   name.substr(0, name.size() - suffix.size()) + "\"";
+    return "";
+}
+
 // Loads a library by short name along `modules`, or by path: one of the patch's (UTF-8) taken from
 // `patchFolder`, or with an empty `patchFolder` one of the command line's, as given. Only a
 // regular file is loaded. Throws a patch error naming `file`, `line` and `key`.
@@ -351,7 +373,7 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
     try {
         path = modules.resolve(name);
     } catch (const Error& e) {
-        throw patchError(file, line, key, e.what());
+        throw patchError(file, line, key, e.what(), e.kind());
     }
     // A path, which the search answers as it stands, is taken from the patch's folder like every
     // other name in the patch.
@@ -362,9 +384,9 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
     }
     const platform::FileFault fault = platform::regularFileFault(path);
     if (fault.kind == platform::FileFault::Kind::missing)
-        throw patchError(file, line, key, "no module library " + path);
+        throw patchError(file, line, key, "no module library " + path + shortNameHint(name), ErrorKind::library);
     if (fault)
-        throw patchError(file, line, key, "the module library " + path + " " + fault.words);
+        throw patchError(file, line, key, "the module library " + path + " " + fault.words, ErrorKind::library);
     auto library = std::make_unique<ModuleLibrary>();
     try {
         library->load(path);
@@ -372,6 +394,14 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
         throw patchError(file, line, key, e.what(), e.kind());
     }
     return library;
+}
+
+// What a [[module]] table may name besides its inputs, for "did you mean".
+std::vector<std::string> moduleKeys(const Instance& instance)
+{
+    std::vector<std::string> keys = unquotedPinNames(instance, host::pinInput);
+    keys.insert(keys.end(), {"name", "library", "ramp"});
+    return keys;
 }
 
 // The feeds for one module's inputs from its settings.
@@ -387,7 +417,8 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const BindingContext& 
             throw patchError(file, setting.line, module.name + "." + setting.pin,
                              isOutput ? quoted(setting.pin) + " is an output; only inputs are set in a patch"
                                       : "no input pin " + quoted(setting.pin) + "; the inputs are " +
-                                            joinList(pinNames(instance, host::pinInput)));
+                                            joinList(pinNames(instance, host::pinInput)) +
+                                            didYouMean(setting.pin, moduleKeys(instance)));
         }
         settings[pin] = &setting;
     }
@@ -425,6 +456,7 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
 
     // 1. Load every library and make its instance, which describes the pins.
     std::map<std::string, int> byName;
+    std::vector<std::string>   moduleNames;
     for (const PatchModule& patchModule : patch.modules) {
         const bool        commandLine = !terms.libraryKey.empty();
         const std::string key = commandLine ? terms.libraryKey : patchModule.name + ".library";
@@ -441,6 +473,7 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
             throw patchError(patch.path, patchModule.libraryLine, key, e.what(), e.kind());
         }
         byName[patchModule.name] = static_cast<int>(bound.modules.size());
+        moduleNames.push_back(patchModule.name);
         bound.modules.push_back(std::move(module));
     }
 
@@ -448,13 +481,15 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
         const auto found = byName.find(reference.module);
         if (found == byName.end())
             throw patchError(patch.path, reference.line, key,
-                             "no module " + quoted(reference.module) + " in the patch");
+                             "no module " + quoted(reference.module) + " in the patch" +
+                                 didYouMean(reference.module, moduleNames));
         const Instance& source = *bound.modules[static_cast<size_t>(found->second)].instance;
         const int32_t   pin = source.findPin(reference.pin, host::pinOutput);
         if (pin < 0 || source.pins()[static_cast<size_t>(pin)].datatype != host::datatypeSignal)
             throw patchError(patch.path, reference.line, key,
                              "module " + quoted(reference.module) + " has no output " + quoted(reference.pin) +
-                                 "; its outputs are " + joinList(pinNames(source, host::pinOutput)));
+                                 "; its outputs are " + joinList(pinNames(source, host::pinOutput)) +
+                                 didYouMean(reference.pin, unquotedPinNames(source, host::pinOutput)));
         return OutputChannel{found->second, pin};
     };
     const OutputLookup findOutput = terms.findOutput ? terms.findOutput : OutputLookup(patchOutput);

@@ -1,5 +1,6 @@
 #include "modhost/patch/PatchFile.h"
 
+#include "modhost/lib/NearestName.h"
 #include "modhost/lib/NumberText.h"
 #include "modhost/output/FilePaths.h"
 #include "modhost/output/WaveWriter.h"
@@ -8,6 +9,7 @@
 #include "modhost/patch/PatchLimits.h"
 #include "modhost/patch/PatchOverrides.h"
 #include "modhost/patch/QuotedText.h"
+#include "modhost/patch/SyntaxFault.h"
 #include "platform/FileSystem.h"
 
 #include <toml++/toml.h>
@@ -242,7 +244,9 @@ public:
                 fail(lineOf(node), key,
                      "unknown key " + quoted(k) +
                          "; an automation table takes points and ramp, or pulses, width_ms "
-                         "and volts, and either may take repeat_every and repeat_count; a sum takes sum and gain_db");
+                         "and volts, and either may take repeat_every and repeat_count; a sum takes sum and gain_db" +
+                         didYouMean(k, {"points", "ramp", "pulses", "width_ms", "volts", "repeat_every", "repeat_count",
+                                        "sum", "gain_db"}));
         }
         const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
         if (hasPoints == hasPulses)
@@ -290,6 +294,17 @@ public:
         return setting;
     }
 
+    // "; \"libary\" on line 5 looks like library", where one of the table's keys is a typo of `key`.
+    static std::string misspelt(const toml::table& table, const std::string& key)
+    {
+        for (const auto& [name, node] : table) {
+            const std::string k(name.str());
+            if (!nearestName(k, {key}).empty())
+                return "; " + quoted(k) + " on line " + std::to_string(lineOf(node)) + " looks like " + key;
+        }
+        return "";
+    }
+
     PatchModule module(const toml::table& table, int index) const
     {
         PatchModule m;
@@ -297,13 +312,13 @@ public:
         const std::string where = "module[" + std::to_string(index) + "]";
         const toml::node* name = table.get("name");
         if (!name)
-            fail(m.line, where, "every [[module]] needs a name");
+            fail(m.line, where, "every [[module]] needs a name" + misspelt(table, "name"));
         m.name = text(*name, where + ".name");
         if (m.name.empty() || m.name.find('.') != std::string::npos)
             fail(lineOf(*name), where + ".name", "a module name must be non-empty and contain no '.'");
         const toml::node* library = table.get("library");
         if (!library)
-            fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path");
+            fail(m.line, m.name, "needs library = \"tapedeck\", \"bandstack\" or a path" + misspelt(table, "library"));
         m.library = text(*library, m.name + ".library");
         // No system takes a longer path; the name is not echoed whole.
         if (m.library.size() > maxLibraryNameBytes)
@@ -378,7 +393,9 @@ public:
                 for (const toml::node& channel : *list)
                     patch.channels.push_back(this->channel(channel, where));
             } else {
-                fail(lineOf(node), where, "unknown key; [output] takes file, channels, format, gain_db and normalize");
+                fail(lineOf(node), where,
+                     "unknown key; [output] takes file, channels, format, gain_db and normalize" +
+                         didYouMean(k, {"file", "channels", "format", "gain_db", "normalize"}));
             }
         }
         if (patch.gainDb && patch.normalizeDb)
@@ -474,7 +491,8 @@ public:
             } else {
                 fail(lineOf(node), k,
                      "unknown key; a patch takes sample_rate, block_size, seconds, until_silent, [[module]] "
-                     "and [output]");
+                     "and [output]" +
+                         didYouMean(k, {"sample_rate", "block_size", "seconds", "until_silent", "module", "output"}));
             }
         }
         if (patch.modules.empty())
@@ -496,6 +514,9 @@ private:
 
 Patch parsePatch(const std::string& text, const std::string& path, const std::vector<std::string>& overrides)
 {
+    const std::string encoding = encodingFault(text);
+    if (!encoding.empty())
+        throw patchError(path, 1, "", encoding);
     const DeepestKey deepest = deepestKey(text);
     if (deepest.parts > maxKeyParts)
         throw patchError(path, deepest.line, "",
@@ -505,7 +526,7 @@ Patch parsePatch(const std::string& text, const std::string& path, const std::ve
     try {
         root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        throw patchError(path, static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
+        throw patchError(path, static_cast<int>(e.source().begin.line), "syntax", syntaxFaultText(e.description()));
     }
     applyOverrides(root, overrides, path);
     return Reader(path).read(root);

@@ -1,5 +1,6 @@
 #include "modhost/patch/PatchOverrides.h"
 
+#include "modhost/lib/NearestName.h"
 #include "modhost/patch/PatchError.h"
 #include "modhost/patch/QuotedText.h"
 
@@ -58,6 +59,17 @@ toml::table* moduleNamed(toml::table& root, const std::string& name)
     return nullptr;
 }
 
+std::vector<std::string> moduleNames(toml::table& root)
+{
+    std::vector<std::string> names;
+    if (toml::array* modules = root["module"].as_array())
+        for (toml::node& module : *modules)
+            if (toml::table* table = module.as_table())
+                if (const auto* n = table->get_as<std::string>("name"))
+                    names.push_back(n->get());
+    return names;
+}
+
 void applyOverride(toml::table& root, const std::string& assignment, const std::string& path)
 {
     const size_t equals = assignment.find('=');
@@ -76,7 +88,8 @@ void applyOverride(toml::table& root, const std::string& assignment, const std::
     if (!table)
         throw patchError(path, overrideLine, key,
                          owner == "output" ? std::string("the patch has no [output] to set this in")
-                                           : "no module " + quoted(owner) + " in the patch");
+                                           : "no module " + quoted(owner) + " in the patch" +
+                                                 didYouMean(owner, moduleNames(root)));
     if (name == "name")
         throw patchError(path, overrideLine, key, "a module's name is not overridden; it names the module to set");
     table->insert_or_assign(name, std::move(node));

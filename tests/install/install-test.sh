@@ -48,7 +48,7 @@ expect_stdout '^[0-9]+ passed, 0 failed$'
 cp "$program" "$cases_work/lonely/"
 lonely=$cases_work/lonely/$(basename "$program")
 expect 3 "^modhost: no module library tapedeck\.$suffix in the module path \(" run "$lonely" info tapedeck
-expect 2 "demo\.toml:[0-9]+: deck\.library: no module library tapedeck\.$suffix in the module path" \
+expect 3 "demo\.toml:[0-9]+: deck\.library: no module library tapedeck\.$suffix in the module path" \
   run "$lonely" render "$examples/demo.toml" -o demo.wav
 expect 3 "no module library bandstack\.$suffix in the module path" run "$lonely" response bandstack
 expect 3 "no module library bandstack\.$suffix in the module path" run "$lonely" validate bandstack

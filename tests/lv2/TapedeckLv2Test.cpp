@@ -7,6 +7,7 @@
 #include "LilvHost.h"
 #include "ModhostRender.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -713,9 +714,10 @@ TEST(TapedeckSampler, FactoryPresetsSetTheControlsAndKeepTheFile)
     host.activate();
     host.setFile(0, toneFile());
     host.run(256);
-    std::vector<std::string> labels;  // the host's preset menu
+    std::vector<std::string> labels;  // the host's preset menu, in an order lilv leaves open
     for (const Preset& preset : host.presets())
         labels.push_back(preset.label);
+    std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, (std::vector<std::string>{"Looped", "One-shot"}));
     host.loadPreset("urn:tapedeck-bandstack:tapedeck#one-shot");
     EXPECT_EQ(host.control("gate_mode"), 1.0f);

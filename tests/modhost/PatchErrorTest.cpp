@@ -20,6 +20,7 @@ struct BadPatch {
     int         line;  // of the fault, counted in the whole patch; 0: none named
     const char* key;
     const char* message;  // the start of the message
+    int         status = exitBadInput;
 };
 
 // Line 1 to 3 of every patch; the deck module starts at line 4.
@@ -90,7 +91,7 @@ const BadPatch badPatches[] = {
      "Input = \"a.Output\"\n",
      12, "a.Input", "the connections form a cycle: deck -> a -> b -> deck"},
     {"unknown library", "[[module]]\nname = \"deck\"\nlibrary = \"tapedek\"\n", 7, "deck.library",
-     "no module library tapedek."},
+     "no module library tapedek.", exitNoLibrary},
     {"module without a name", "[[module]]\nlibrary = \"tapedeck\"\n", 5, "module[0]", "every [[module]] needs a name"},
     {"two modules of one name",
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n", 8,
@@ -148,7 +149,7 @@ TEST(PatchErrors, EachFaultIsOneLineNamingFileLineAndKey)
             std::string       start = path + ":" + std::to_string(bad.line) + ": " + bad.key + ": " + bad.message;
             EXPECT_EQ(message.substr(0, start.size()), start);
             EXPECT_EQ(message.find('\n'), std::string::npos);
-            EXPECT_EQ(exitStatus(e.kind()), exitBadInput);
+            EXPECT_EQ(exitStatus(e.kind()), bad.status);
         }
     }
 }

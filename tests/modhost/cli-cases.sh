@@ -221,8 +221,10 @@ expect_stderr_lacks warning
 # --set: keys over the patch's own, in its own terms; a repeating list written once.
 expect 0 '^quiet\.wav: 0\.25 s, 1 channel' mh render quiet.toml --set seconds=0.25 --set 'deck.Pitch=+7 st'
 expect 2 '^modhost: quiet\.toml: --set deck\.Pich: no input pin "Pich"' mh render quiet.toml --set deck.Pich=6
-expect 2 '^modhost: quiet\.toml: --set desk\.Pitch: no module "desk" in the patch$' mh render quiet.toml --set desk.Pitch=6
-expect 2 '^modhost: quiet\.toml: --set deck\.Pich: no input pin "Pich"' mh play quiet.toml --set deck.Pich=6
+expect 2 '^modhost: quiet\.toml: --set desk\.Pitch: no module "desk" in the patch; did you mean "deck"\?$' mh render quiet.toml --set desk.Pitch=6
+if [ -z "$runner" ]; then
+  expect 2 '^modhost: quiet\.toml: --set deck\.Pich: no input pin "Pich"' mh play quiet.toml --set deck.Pich=6
+fi
 expect 2 '^modhost: quiet\.toml: --set seconds: an override is KEY=VALUE, such as seconds=30 or deck\.Pitch=6$' \
   mh render quiet.toml --set seconds
 expect 0 '^modhost: warning: quiet\.toml: --set deck\.Pitch: 12 V lies outside the range the pin acts on' \
@@ -237,11 +239,107 @@ sed 's/repeat_count = 3/repeat_count = 0/' melody.toml >melody0.toml
 expect 2 '^modhost: melody0\.toml:10: deck\.Pitch: repeat_count is how many passes in all, a whole number from 1$' \
   mh render melody0.toml
 
-# play: the patch is checked before any device is opened; the win32 build plays nothing.
-expect 2 '^modhost: nosuch\.toml: cannot read the patch file' mh play nosuch.toml
-expect 2 '^modhost: both\.toml:[0-9]+: output\.normalize: give gain_db or normalize, not both' mh play both.toml
-if [ -n "$runner" ]; then
-  expect 1 '^modhost: this build of modhost plays no audio; render the patch to a file and play that$' mh play quiet.toml
+# play: the patch is checked before any device is opened; the win32 build has no play command.
+if [ -z "$runner" ]; then
+  expect 2 '^modhost: nosuch\.toml: cannot read the patch file' mh play nosuch.toml
+  expect 2 '^modhost: both\.toml:[0-9]+: output\.normalize: give gain_db or normalize, not both' mh play both.toml
+else
+  expect 2 '^modhost: this build of modhost plays no audio; render the patch to a file and play that$' mh play quiet.toml
+fi
+
+# The command line: the version, and every fault on one line that starts "modhost:" with the
+# nearest valid name where a typo is likely.
+release=$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$examples/../CHANGELOG.md" | head -n 1)
+expect 0 - mh --version
+expect_stdout "^modhost $release\$"
+expect 2 '^modhost: no command "rendr"; did you mean "render"\? The commands are info, render, ' mh rendr quiet.toml
+expect 2 '^modhost: no command "mix"; the commands are info, render, ' mh mix quiet.toml
+expect 2 '^modhost: render: unknown option --quite; did you mean "--quiet"\? \(modhost render --help describes its options\)$' \
+  mh render --quite quiet.toml
+expect 2 '^modhost: info: unknown option --fromat; did you mean "--format"\?' mh info tapedeck --fromat text
+expect 2 '^modhost: a command is required: info, render, ' mh
+expect 2 '^modhost: render: patch is required' mh render
+expect 2 '^modhost: render: --output needs a value \(modhost render --help describes its options\)$' mh render quiet.toml -o
+expect 2 '^modhost: render: unexpected argument "b\.toml"' mh render quiet.toml b.toml
+expect 2 '^modhost: info: --format: html not in \{text,markdown\}' mh info tapedeck --format html
+expect_stderr_count 1 .
+# The help lists what this build does, and render --help every key of a patch with its default.
+expect 0 - mh --help
+if [ -z "$runner" ]; then expect_stdout '^  play  '; else expect_stdout_lacks '^  play'; fi
+expect 0 - mh render --help
+for key in 'sample_rate = 44100' 'block_size = 256' 'seconds = ' 'until_silent = false' 'name = ' 'library = ' \
+  'ramp = "linear"' 'channels = ' 'file = ' 'format = "pcm24"' 'gain_db = 0' 'normalize = -1\.0'; do
+  expect_stdout "^  $key"
+done
+
+# Typos in a patch: the nearest valid key, pin, choice, module or output, after the list of them.
+patch typo-pin 'seconds = 1' "$deck" 'Pich = 5' '[output]' 'channels = ["deck.Output L"]'
+expect 2 '^modhost: typo-pin\.toml:7: deck\.Pich: no input pin "Pich"; the inputs are "Gate", .*; did you mean "Pitch"\?$' \
+  mh render typo-pin.toml
+patch typo-choice 'seconds = 1' "$deck" 'Direction = "rev"' '[output]' 'channels = ["deck.Output L"]'
+expect 2 '^modhost: typo-choice\.toml:7: deck\.Direction: no choice "rev"; the choices are Fwd, Rev; did you mean "Rev"\?$' \
+  mh render typo-choice.toml
+patch typo-far 'seconds = 1' "$deck" 'Direction = "Back"' '[output]' 'channels = ["deck.Output L"]'
+expect 2 '^modhost: typo-far\.toml:7: deck\.Direction: no choice "Back"; the choices are Fwd, Rev$' mh render typo-far.toml
+patch typo-key 'secnds = 1' "$deck" '[output]' 'channels = ["deck.Output L"]'
+expect 2 '^modhost: typo-key\.toml:1: secnds: unknown key; a patch takes .*; did you mean "seconds"\?$' mh render typo-key.toml
+patch typo-output 'seconds = 1' "$deck" '[output]' 'chanels = ["deck.Output L"]'
+expect 2 '^modhost: typo-output\.toml:8: output\.chanels: unknown key; .*; did you mean "channels"\?$' mh render typo-output.toml
+patch typo-module 'seconds = 1' "$deck" '[output]' 'channels = ["dek.Output L"]'
+expect 2 '^modhost: typo-module\.toml:8: output\.channels: no module "dek" in the patch; did you mean "deck"\?$' \
+  mh render typo-module.toml
+patch typo-source 'seconds = 1' "$deck" '[output]' 'channels = ["deck.Output l"]'
+expect 2 '^modhost: typo-source\.toml:8: output\.channels: module "deck" has no output "Output l"; .*; did you mean "Output L"\?$' \
+  mh render typo-source.toml
+patch typo-libkey 'seconds = 1' '[[module]]' 'name = "deck"' 'libary = "tapedeck"' '[output]' 'channels = ["deck.Output L"]'
+expect 2 '^modhost: typo-libkey\.toml:2: deck: needs library = .*; "libary" on line 4 looks like library$' mh render typo-libkey.toml
+
+# A module library that cannot be found is status 3 wherever it is named, with the short name to
+# use for a name with a suffix or a typo.
+suffix=$(case "$runner" in "") echo so ;; *) echo dll ;; esac)
+patch suffixed 'seconds = 1' '[[module]]' 'name = "deck"' "library = \"tapedeck.$suffix\"" '[output]' 'channels = ["deck.Output L"]'
+expect 3 "^modhost: suffixed\\.toml:4: deck\\.library: no module library .*tapedeck\\.$suffix; a module named by its short name takes no suffix: library = \"tapedeck\"\$" \
+  mh render suffixed.toml
+sed 's/^library = .*/library = "tapedek"/' suffixed.toml >typo-lib.toml
+expect 3 '^modhost: typo-lib\.toml:4: deck\.library: no module library tapedek\..* in the module path .*; did you mean "tapedeck"\?$' \
+  mh render typo-lib.toml
+expect 3 '^modhost: no module library tapedek\..* in the module path .*; did you mean "tapedeck"\?$' mh info tapedek
+
+# A name in the patch's folder is named once: no "././".
+patch dotted 'seconds = 1' "$deck" '[output]' 'channels = ["deck.Output L"]'
+sed -i 's|^"Wave File in" = .*|"Wave File in" = "./nosuch.wav"|' dotted.toml
+expect 2 '^modhost: dotted\.toml:[0-9]+: deck\.Wave File in: no file "\./nosuch\.wav" \(looked for .*nosuch\.wav\)$' \
+  mh render dotted.toml
+expect_stderr_lacks '\./\./'
+
+# Outputs a user cannot have meant: another audio format by its name, binary on a terminal.
+expect 2 '^modhost: out\.mp3: modhost writes WAVE files only; name the output \.wav' mh render quiet.toml -o out.mp3
+expect 1 - test -e out.mp3
+# on-terminal.py COMMAND...: runs COMMAND on a terminal of its own, as a user's shell does, and
+# passes on what it printed and its status.
+cat >on-terminal.py <<'PY'
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+sys.stderr.write(out.decode(errors="replace"))
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+PY
+if [ -z "$runner" ]; then
+  expect 2 '^modhost: -o - writes the WAVE stream to standard output, which is a terminal here; pipe it' \
+    python3 on-terminal.py "$modhost" render quiet.toml -o -
+else
+  # wine paints its console with cursor moves between the letters: the status tells.
+  expect 2 . python3 on-terminal.py "$runner" "$modhost" render quiet.toml -o -
 fi
 
 finish_cases

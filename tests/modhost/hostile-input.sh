@@ -236,11 +236,11 @@ for signal in "${signals[@]}"; do
   line=$(grep -v '^wine: ' "$work/stderr" | grep -Ev "$summary" | head -n 1)
   if [ -z "$emulator" ]; then
     expected=$((128 + $(kill -l "$signal")))
-    regex='^$'
   else
     expected=130
-    regex='out.wav: interrupted; nothing written'
   fi
+  # Ctrl-C is told in one line on both builds; SIGTERM and SIGHUP end the program quietly.
+  if [ "$signal" = INT ]; then regex='^modhost: out\.wav: interrupted; nothing written'; else regex='^$'; fi
   if [ "$status" = "$expected" ] && grep -Eq "$regex" <<<"$line" && no_output; then verdict=ok; else verdict="FAILED: status $status"; fi
   record "SIG$signal during a render" "$status" "$line" no_output "$verdict"
   rm -f out.wav .out.wav.*.partial
@@ -285,6 +285,32 @@ check "patch: a folder" 2 'folder.toml: cannot read the patch file, which is a f
 patch case.toml take.wav "Direction = \"$(head -c 5000000 /dev/zero | tr '\0' 'x')\""
 check "a 5 MB choice" 2 '^modhost: case.toml:8: deck.Direction: no choice "x{60}\.\.\." \(5000000 bytes\); the choices are Fwd, Rev$' \
   no_output -- render case.toml -o out.wav
+
+# 17. A patch in another text encoding, and broken TOML: what is wrong and what to do, on the
+# line it happens.
+python3 - <<'PY'
+text = open('good.toml', encoding='utf-8').read()
+open('utf16le.toml', 'wb').write(b'\xff\xfe' + text.encode('utf-16-le'))
+open('utf16be.toml', 'wb').write(b'\xfe\xff' + text.encode('utf-16-be'))
+open('utf16bare.toml', 'wb').write(text.encode('utf-16-le'))
+PY
+for file in utf16le utf16be; do
+  check "patch: $file" 2 "^modhost: $file.toml:1: the file is UTF-16 text \(it starts with a UTF-16 byte-order mark\); a patch is UTF-8 text: save it again as UTF-8" \
+    no_output -- render $file.toml -o out.wav
+done
+check "patch: UTF-16 without a mark" 2 '^modhost: utf16bare.toml:1: the file holds zero bytes, as UTF-16 text does; a patch is UTF-8 text' \
+  no_output -- render utf16bare.toml -o out.wav
+syntax_case() {  # NAME LINE REGEX [AT]: good.toml with LINE added to the deck module, refused on line AT (8)
+  patch syntax.toml take.wav "$2"
+  check "syntax: $1" 2 "^modhost: syntax.toml:${4:-8}: syntax: $3" no_output -- render syntax.toml -o out.wav
+}
+syntax_case "unclosed text" 'Direction = "Rev' 'a text in quotes runs to the end of the line without its closing quote; add the closing "$'
+# A list may span lines: it is found open on the next line that cannot belong to it.
+syntax_case "unclosed list" 'Pitch = [[0, 5], [1, 6]' 'a list is still open here: add the \] that closes it, or the comma' 9
+syntax_case "unit after a number" '"Mid Gain" = 6 dB' 'only a # comment may follow the value on its line'
+syntax_case "bare word" 'Direction = Rev' 'this value is no number, text, true or false, list or table; a text goes in quotes'
+syntax_case "key twice" 'Gate = 5' 'this key is given a second time; give each key once$'
+syntax_case "Windows path" 'Rewind = "D:\loops\take.wav"' 'a \\ in a text in double quotes starts an escape this one is not; write a Windows path with /'
 
 # 16. validate --files walks the folders within the folder.
 mkdir -p recordings/a/b

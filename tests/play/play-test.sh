@@ -88,6 +88,13 @@ if any(x != 0.0 for x in played[p + len(stream):]):
     sys.exit('sound after the end of the render')
 PY
 expect 0 - python3 same-stream.py steps.wav played.raw
+# A loud patch that normalizes: play leaves normalize aside, and so its remedy for clipping is gain_db alone.
+printf '%s\n' 'seconds = 1' '[[module]]' 'name = "deck"' 'library = "tapedeck"' '"Wave File in" = "demo-loop.wav"' \
+  'Gate = 10' '[[module]]' 'name = "eq"' 'library = "bandstack"' 'Input = "deck.Output L"' '"Mid Gain" = 12' \
+  '"Low Gain" = 6' '[output]' 'channels = ["eq.Output"]' 'format = "pcm16"' 'normalize = -1.0' >loud.toml
+expect 0 '^modhost: warning: loud\.toml: normalize needs the whole render before its first sample' play loud.toml
+expect_stderr 'clipped at full scale: channel 1 \(eq\.Output\) .*; lower the level with \[output\] gain_db = -3 in place of normalize$'
+expect_stderr_lacks 'or normalize'
 
 # Ctrl-C: the playback stops at once and says so.
 rm -f played.raw
