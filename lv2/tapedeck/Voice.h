@@ -43,11 +43,13 @@ public:
         fade,     // the note ends for another's sake: the envelope falls over the hand-over's time
         cut,      // silent at once
     };
-    static constexpr size_t maxChanges = 32;        // changes one piece takes
+    static constexpr size_t maxChanges = 24;        // changes one piece takes
     static constexpr size_t changesPerMessage = 3;  // at most, that one MIDI message makes
-    // Each change starts at most two runs (a start's first sample stands alone), and each run
-    // tells the player at most three things; the settings come on top.
-    static_assert(3 * (2 * maxChanges + 1) + PlayerHost::inputCount <= PlayerHost::maxChanges);
+    // Each change starts at most three runs (a start that waits for a fade starts one where the
+    // fade ends, and a start's first sample stands alone), and so does what the piece before left
+    // (the first run, a fade ending, a start that waited for it); each run tells the player at
+    // most three things, and the settings come on top.
+    static_assert(3 * (3 * maxChanges + 3) + PlayerHost::inputCount <= PlayerHost::maxChanges);
 
     void        attach(std::unique_ptr<PlayerHost> instance);
     void        detach() { player.reset(); }
