@@ -82,7 +82,10 @@ void Voice::apply(const Change& change, bool gateModeOnOff)
         rewinding = true;
         [[fallthrough]];
     case Action::open:
-        begin(change);
+        envelope.attack();
+        level = change.level;
+        playedNote = change.note;
+        gateOpen = true;
         return;
     case Action::glide:
         playedNote = change.note;
@@ -102,14 +105,6 @@ void Voice::apply(const Change& change, bool gateModeOnOff)
         gateOpen = false;
         return;
     }
-}
-
-void Voice::begin(const Change& change)
-{
-    envelope.attack();
-    level = change.level;
-    playedNote = change.note;
-    gateOpen = true;
 }
 
 void Voice::skip(bool gateModeOnOff)

@@ -98,7 +98,6 @@ private:
     };
 
     void apply(const Change& change, bool gateModeOnOff);
-    void begin(const Change& change);
     // What one input buffer of the player holds from its start: a single value over `count`
     // samples, so that a steady input is not written again; count 0 when it holds other samples.
     struct Held {
