@@ -13,10 +13,11 @@ float stepOf(double samples)
 
 }  // namespace
 
-void Envelope::setTimes(double riseSamples, double fallSamples)
+void Envelope::setTimes(double riseSamples, double fallSamples, double fadeSamples)
 {
     riseStep = stepOf(riseSamples);
     fallStep = stepOf(fallSamples);
+    fadeStep = stepOf(fadeSamples);
 }
 
 void Envelope::attack()
@@ -24,10 +25,17 @@ void Envelope::attack()
     now = rising;
 }
 
+// A fade under way keeps its pace.
 void Envelope::release()
 {
-    if (now != silent)
+    if (now == rising || now == full)
         now = falling;
+}
+
+void Envelope::fade()
+{
+    if (now != silent)
+        now = fading;
 }
 
 void Envelope::open()
@@ -53,7 +61,8 @@ float Envelope::next()
             now = full;
         break;
     case falling:
-        value = std::max(0.0f, value - fallStep);
+    case fading:
+        value = std::max(0.0f, value - (now == falling ? fallStep : fadeStep));
         if (value == 0.0f)
             now = silent;
         break;

@@ -1,7 +1,7 @@
 // A voice's amplitude envelope: a straight rise from its level to full at a note on, full while
-// the note is held, and a straight fall to silence after its note off. The times are those of a
-// whole rise and a whole fall, so no sample moves the level by more than one step of them; a time
-// of 0 jumps at once.
+// the note is held, and a straight fall to silence after its note off, or a quicker one when its
+// voice is handed to another note. The times are those of a whole rise and a whole fall, so no
+// sample moves the level by more than one step of them; a time of 0 jumps at once.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,14 @@ namespace lv2 {
 
 class Envelope {
 public:
-    enum Phase : uint8_t { silent, rising, full, falling };
+    enum Phase : uint8_t { silent, rising, full, falling, fading };
 
-    // Steps per sample for rise and fall times given in samples.
-    void setTimes(double riseSamples, double fallSamples);
+    // Steps per sample for rise, fall and hand-over times given in samples.
+    void setTimes(double riseSamples, double fallSamples, double fadeSamples);
 
     void attack();   // from the present level up
     void release();  // from the present level down
+    void fade();     // from the present level down, over the hand-over's time
     void silence();  // at once
     void open();     // at full level at once
 
@@ -29,6 +30,7 @@ public:
 private:
     float riseStep = 1.0f;  // 1 jumps in one sample
     float fallStep = 1.0f;
+    float fadeStep = 1.0f;
     float value = 0.0f;
     Phase now = silent;
 };

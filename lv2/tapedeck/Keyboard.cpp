@@ -46,9 +46,9 @@ void Keyboard::take(const uint8_t* message, uint32_t size, uint32_t frame, const
         if (message[1] == sustainPedal)
             pedal(value >= 64, frame, voices);
         else if (message[1] == LV2_MIDI_CTL_ALL_NOTES_OFF)
-            endAll(Voice::Action::release, frame, voices);
+            endAll(Voice::Action::release, frame, settings, voices);
         else if (message[1] == LV2_MIDI_CTL_ALL_SOUNDS_OFF)
-            endAll(Voice::Action::cut, frame, voices);
+            endAll(Voice::Action::cut, frame, settings, voices);
         return;
     default:
         return;
@@ -58,19 +58,21 @@ void Keyboard::take(const uint8_t* message, uint32_t size, uint32_t frame, const
 void Keyboard::noteOn(int32_t note, float level, uint32_t frame, const Settings& settings, Voices& voices)
 {
     if (!settings.retrigger) {
-        Voice& voice = voices[0];
-        voice.push(frame, monoNote >= 0 ? Voice::Action::glide : Voice::Action::open, note, level);
+        const size_t mono = settings.firstVoice;
+        voices[mono].push(frame, monoNote >= 0 ? Voice::Action::glide : Voice::Action::open, note, level);
         monoNote = note;
-        sustained[0] = false;
-        latest = 0;
+        sustained[mono] = false;
+        latest = mono;
+        ++started;
         return;
     }
     // A key struck again lets its earlier note go.
-    for (size_t v = 0; v < maxVoices; ++v)
+    for (size_t v = settings.firstVoice; v < voices.size(); ++v)
         if (voices[v].attached() && voices[v].keyHeld() && voices[v].note() == note) {
             voices[v].push(frame, Voice::Action::release);
             sustained[v] = false;
         }
+    handOverOldest(frame, settings, voices);
     const size_t v = freeVoice(settings, voices);
     voices[v].push(frame, Voice::Action::start, note, level);
     voices[v].setStartedAt(++started);
@@ -85,12 +87,12 @@ void Keyboard::noteOff(int32_t note, uint32_t frame, const Settings& settings, V
             return;
         monoNote = -1;
         if (pedalDown)
-            sustained[0] = true;
+            sustained[settings.firstVoice] = true;
         else
-            voices[0].push(frame, Voice::Action::release);
+            voices[settings.firstVoice].push(frame, Voice::Action::release);
         return;
     }
-    for (size_t v = 0; v < maxVoices; ++v) {
+    for (size_t v = settings.firstVoice; v < voices.size(); ++v) {
         if (!voices[v].attached() || !voices[v].keyHeld() || voices[v].note() != note || sustained[v])
             continue;
         if (pedalDown)
@@ -105,16 +107,16 @@ void Keyboard::pedal(bool down, uint32_t frame, Voices& voices)
     pedalDown = down;
     if (down)
         return;
-    for (size_t v = 0; v < maxVoices; ++v)
+    for (size_t v = 0; v < voices.size(); ++v)
         if (sustained[v]) {
             sustained[v] = false;
             voices[v].push(frame, Voice::Action::release);
         }
 }
 
-void Keyboard::endAll(Voice::Action action, uint32_t frame, Voices& voices)
+void Keyboard::endAll(Voice::Action action, uint32_t frame, const Settings& settings, Voices& voices)
 {
-    for (size_t v = 0; v < maxVoices; ++v) {
+    for (size_t v = settings.firstVoice; v < voices.size(); ++v) {
         if (voices[v].attached() && (voices[v].busy() || action == Voice::Action::cut))
             voices[v].push(frame, action);
         sustained[v] = false;
@@ -122,18 +124,36 @@ void Keyboard::endAll(Voice::Action action, uint32_t frame, Voices& voices)
     monoNote = -1;
 }
 
-// Of the voices notes may take: the silent one whose note started first, or, when all of them
-// sound, the one whose note started first.
+// With Voices notes sounding (their releases too), the one that started first fades out and
+// counts no more.
+void Keyboard::handOverOldest(uint32_t frame, const Settings& settings, Voices& voices)
+{
+    int32_t sounding = 0;
+    size_t  oldest = voices.size();
+    for (size_t v = settings.firstVoice; v < voices.size() && voices[v].attached(); ++v) {
+        if (!voices[v].busy() || voices[v].handedOver())
+            continue;
+        ++sounding;
+        if (oldest == voices.size() || voices[v].startedAt() < voices[oldest].startedAt())
+            oldest = v;
+    }
+    if (sounding < settings.voices)
+        return;
+    voices[oldest].push(frame, Voice::Action::fade);
+    sustained[oldest] = false;
+}
+
+// For a new note: the silent voice whose note started first; when none is silent, the fading one
+// whose note started first, where the new note waits for the fade to end.
 size_t Keyboard::freeVoice(const Settings& settings, const Voices& voices) const
 {
-    size_t chosen = 0;
-    bool   chosenFree = false;
-    for (size_t v = 0; v < static_cast<size_t>(settings.voices) && v < maxVoices && voices[v].attached(); ++v) {
-        const bool free = !voices[v].busy();
-        if ((free && !chosenFree) || (free == chosenFree && voices[v].startedAt() < voices[chosen].startedAt())) {
+    const auto rank = [](const Voice& voice) { return !voice.busy() ? 0 : voice.handedOver() ? 1 : 2; };
+    size_t     chosen = settings.firstVoice;
+    for (size_t v = settings.firstVoice; v < voices.size() && voices[v].attached(); ++v) {
+        const int r = rank(voices[v]);
+        const int best = rank(voices[chosen]);
+        if (r < best || (r == best && voices[v].startedAt() < voices[chosen].startedAt()))
             chosen = v;
-            chosenFree = free;
-        }
     }
     return chosen;
 }

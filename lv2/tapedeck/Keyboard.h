@@ -1,5 +1,8 @@
 // A MIDI keyboard played into the sampler's voices. With Retrigger every note takes a voice of its
-// own, a silent one, or the oldest when all of them sound, and plays from the start of the range.
+// own and plays from the start of the range; when Voices notes sound already, the oldest of them
+// hands its voice over: it fades out quickly while the new note starts at its own sample on a
+// silent voice, one of those kept for the hand-over. Only when every voice sounds does the new
+// note wait on a fading voice for the fade to end.
 // With Legato it plays as a monophonic instrument in the first voice: a note on opens
 // the gate at the note's pitch and that note's note off closes it; a note played while another is
 // held moves the pitch without closing the gate, so the player neither stops nor starts again.
@@ -16,14 +19,16 @@ namespace lv2 {
 
 class Keyboard {
 public:
-    static constexpr size_t maxVoices = 16;
-    using Voices = std::array<Voice, maxVoices>;
+    static constexpr size_t maxVoices = 16;      // notes at once
+    static constexpr size_t handOverVoices = 4;  // beside them, fading out notes handed over
+    using Voices = std::array<Voice, maxVoices + handOverVoices>;
 
     struct Settings {
         bool    retrigger = true;
         int32_t voices = 8;            // of maxVoices that notes may take
         float   velocityDepth = 1.0f;  // 0: every note at full level; 1: level velocity / 127
         int32_t channel = 0;           // 1 to 16, or 0 for every channel
+        size_t  firstVoice = 0;        // the voices before it are not the notes'
     };
 
     // True for a message the settings let through that moves every voice's pitch: the caller plays
@@ -32,13 +37,15 @@ public:
 
     // Takes one MIDI message at a frame of the block; messages on other channels, and those that
     // are not notes, the sustain pedal, pitch bend or the two controllers, change nothing. A note
-    // on with velocity 0 is a note off. Each voice must have room for one change.
+    // on with velocity 0 is a note off. Each voice must have room for the changes of one message.
     void take(const uint8_t* message, uint32_t size, uint32_t frame, const Settings& settings, Voices& voices);
 
     // The bend wheel's place, -1 to 1.
     double bend() const { return wheel; }
-    // The voice of the latest note, whose outputs the plug-in reports and which takes the CV.
+    // The voice of the latest note, whose outputs the plug-in reports.
     size_t latestVoice() const { return latest; }
+    // How many notes started since the reset.
+    uint64_t notesStarted() const { return started; }
 
     void reset();
 
@@ -46,10 +53,11 @@ private:
     void   noteOn(int32_t note, float level, uint32_t frame, const Settings& settings, Voices& voices);
     void   noteOff(int32_t note, uint32_t frame, const Settings& settings, Voices& voices);
     void   pedal(bool down, uint32_t frame, Voices& voices);
-    void   endAll(Voice::Action action, uint32_t frame, Voices& voices);
+    void   endAll(Voice::Action action, uint32_t frame, const Settings& settings, Voices& voices);
+    void   handOverOldest(uint32_t frame, const Settings& settings, Voices& voices);
     size_t freeVoice(const Settings& settings, const Voices& voices) const;
 
-    std::array<bool, maxVoices> sustained{};  // let go while the pedal was down
+    std::array<bool, std::tuple_size_v<Voices>> sustained{};  // let go while the pedal was down
     bool                        pedalDown = false;
     int32_t                     monoNote = -1;  // Legato: the note holding the gate open
     double                      wheel = 0.0;

@@ -118,6 +118,8 @@ void TapedeckPlugin::activate()
                     static_cast<uint32_t>(status.size() + 1));
     }
     keyboard.reset();
+    gateCvLatest = false;
+    lastGateCv = 0.0f;
 }
 
 void TapedeckPlugin::deactivate()
@@ -151,6 +153,7 @@ void TapedeckPlugin::run(uint32_t sampleCount)
     std::unique_lock<std::mutex> lock(moduleLock, std::try_to_lock);
     if (voices[0].attached())
         readSettings();
+    latestNoteFrame = -1;
     uint32_t frame = 0;
     if (const auto* control = static_cast<const LV2_Atom_Sequence*>(ports[portControl])) {
         LV2_ATOM_SEQUENCE_FOREACH(control, event)
@@ -195,7 +198,12 @@ void TapedeckPlugin::takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& fram
         play(lock, frame, at);
         frame = at;
     }
+    const size_t before = keyboard.notesStarted();
     keyboard.take(message, body.size, at, settings, voices);
+    if (keyboard.notesStarted() != before) {
+        latestNoteFrame = at;
+        gateCvLatest = false;
+    }
 }
 
 // The controls, read once a block. The keyboard and the voices' changes are the audio thread's
@@ -206,10 +214,12 @@ void TapedeckPlugin::readSettings()
     settings.voices = static_cast<int32_t>(std::lround(std::clamp(control(portVoices, 8.0f), 1.0f, 16.0f)));
     settings.velocityDepth = std::clamp(control(portVelocity, 100.0f), 0.0f, 100.0f) / 100.0f;
     settings.channel = static_cast<int32_t>(std::lround(std::clamp(control(portChannel, 0.0f), 0.0f, 16.0f)));
+    settings.firstVoice = edition == Edition::cv ? cvVoice + 1 : 0;
     const double millisecond = rate / 1000.0;
+    const double release = std::max(0.0f, control(portRelease, 5.0f)) * millisecond;
     for (Voice& voice : voices)
-        voice.setEnvelopeTimes(std::max(0.0f, control(portAttack, 2.0f)) * millisecond,
-                               std::max(0.0f, control(portRelease, 5.0f)) * millisecond);
+        voice.setEnvelopeTimes(std::max(0.0f, control(portAttack, 2.0f)) * millisecond, release,
+                               std::min(handOverMs * millisecond, release));
 
     constexpr Port choicePorts[] = {portDirection, portRepeat, portUseFileLoop, portRewindMode, portGateMode};
     for (int32_t i = 0; i < 5; ++i)
@@ -241,7 +251,8 @@ void TapedeckPlugin::play(std::unique_lock<std::mutex>& lock, uint32_t from, uin
 }
 
 // One piece for every voice that sounds or has a change to come, their outputs summed; in Legato
-// the first voice plays on every piece, as one player does in a patch.
+// the notes' first voice plays on every piece, as one player does in a patch, and so does the CV
+// edition's Gate CV voice.
 void TapedeckPlugin::playPiece(uint32_t start, int32_t count)
 {
     fillInputs(start, count);
@@ -249,24 +260,40 @@ void TapedeckPlugin::playPiece(uint32_t start, int32_t count)
     auto* const  right = static_cast<float*>(ports[portOutputR]);
     float* const outL = left ? left + start : discarded.data();
     float* const outR = right ? right + start : discarded.data();
-    const size_t takesCv = keyboard.latestVoice();
+    const bool   withCv = edition == Edition::cv;
     bool         first = true;
     for (size_t v = 0; v < voices.size() && voices[v].attached(); ++v) {
-        Voice& voice = voices[v];
-        if (!voice.busy() && !(v == 0 && !settings.retrigger) && !(v == takesCv && edition == Edition::cv))
+        Voice&     voice = voices[v];
+        const bool takesCv = withCv && v == cvVoice;
+        if (!voice.busy() && !(v == settings.firstVoice && !settings.retrigger) && !takesCv)
             continue;
-        voice.play(inputs, v == takesCv && edition == Edition::cv, start, count, outL, outR, first);
+        voice.play(inputs, takesCv, start, count, outL, outR, first);
         first = false;
     }
     if (first) {
         std::fill(outL, outL + count, 0.0f);
         std::fill(outR, outR + count, 0.0f);
     }
+    if (withCv)
+        noticeGateCv(start, count);
+    const Voice& reported = voices[withCv && gateCvLatest ? cvVoice : keyboard.latestVoice()];
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
-        *out = voices[takesCv].filePosition();
+        *out = reported.filePosition();
     // Play Length's volts read as milliseconds.
     if (auto* const out = static_cast<float*>(ports[portPlayLength]))
-        *out = static_cast<float>(voices[takesCv].playLength() * 10.0);
+        *out = static_cast<float>(reported.playLength() * 10.0);
+}
+
+// The control outputs follow what started last: a note, or a step of Gate CV up from 0 at or after
+// the frame of this block's latest note.
+void TapedeckPlugin::noticeGateCv(uint32_t start, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        const float gate = inputs.gateCv[k];
+        if (lastGateCv == 0.0f && gate != 0.0f && static_cast<int64_t>(start) + k >= latestNoteFrame)
+            gateCvLatest = true;
+        lastGateCv = gate;
+    }
 }
 
 // What every voice plays from: each control, plus its CV input in the CV edition; the pitch as

@@ -95,6 +95,8 @@ public:
 
 private:
     static constexpr size_t maxReportedPath = 4096;
+    static constexpr size_t cvVoice = 0;           // the CV edition's: Gate CV and Rewind CV play it
+    static constexpr double handOverMs = 2.0;      // a note handed over fades out in this, or its release
     static constexpr size_t maxReportedStatus = 1024;
 
     TapedeckPlugin(double sampleRate, int32_t capacity, Edition edition, LV2_URID_Map* map,
@@ -103,6 +105,7 @@ private:
     void takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body);
     void play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
     void playPiece(uint32_t start, int32_t count);
+    void noticeGateCv(uint32_t start, int32_t count);
     void fillInputs(uint32_t start, int32_t count);
     void silence(uint32_t from, uint32_t to);
     void readSettings();
@@ -145,6 +148,9 @@ private:
     std::array<char, maxReportedStatus> reportedStatus{};
     uint32_t                            reportedStatusLength = 0;
     bool                                reportPending = false;
+    int64_t                             latestNoteFrame = -1;  // in this block; -1 before it
+    bool                                gateCvLatest = false;  // Gate CV rose after the latest note
+    float                               lastGateCv = 0.0f;
 };
 
 }  // namespace lv2

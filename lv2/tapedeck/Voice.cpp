@@ -24,6 +24,7 @@ void Voice::reset()
     envelope.silence();
     changeCount = 0;
     keyDown = false;
+    handingOver = false;
     heldNote = -1;
     held.fill(Held{});
     order = 0;
@@ -33,6 +34,7 @@ void Voice::reset()
     rewinding = false;
     reopening = false;
     sounding = false;
+    waiting = false;
     toldGate = false;
     toldShift = 0.0;
     lastFilePos = 0.0f;
@@ -41,7 +43,7 @@ void Voice::reset()
 
 bool Voice::push(uint32_t frame, Action action, int32_t note, float noteLevel)
 {
-    if (full())
+    if (changeCount == maxChanges)
         return false;
     changes[changeCount++] = Change{frame, action, note, noteLevel};
     switch (action) {
@@ -49,8 +51,12 @@ bool Voice::push(uint32_t frame, Action action, int32_t note, float noteLevel)
     case Action::open:
     case Action::glide:
         keyDown = true;
+        handingOver = false;
         heldNote = note;
         break;
+    case Action::fade:
+        handingOver = true;
+        [[fallthrough]];
     case Action::release:
     case Action::cut:
         keyDown = false;
@@ -59,13 +65,21 @@ bool Voice::push(uint32_t frame, Action action, int32_t note, float noteLevel)
     return true;
 }
 
+// A change ends a start that still waits: a note let go before its start never sounds.
 void Voice::apply(const Change& change, bool gateModeOnOff)
 {
+    waiting = false;
     switch (change.action) {
     case Action::start:
+        // A voice that sounds fades out first, so that the restart makes no step.
+        if (envelope.phase() != Envelope::silent) {
+            envelope.fade();
+            waiting = true;
+            waitingStart = change;
+            return;
+        }
         reopening = toldGate;  // as the player heard it on the sample before
         rewinding = true;
-        envelope.silence();
         [[fallthrough]];
     case Action::open:
         envelope.attack();
@@ -82,6 +96,9 @@ void Voice::apply(const Change& change, bool gateModeOnOff)
             envelope.release();
         else
             gateOpen = false;
+        return;
+    case Action::fade:
+        envelope.fade();
         return;
     case Action::cut:
         envelope.silence();
@@ -138,9 +155,9 @@ void Voice::play(const VoiceInputs& in, bool takesCv, uint32_t start, int32_t co
         }
     }
     steadyGain = true;
-    // Gate CV plays the player as a patch does, at full level: the envelope is the notes'.
-    if (takesCv && envelope.phase() == Envelope::silent &&
-        std::any_of(in.gateCv, in.gateCv + count, [](float v) { return v != 0.0f; })) {
+    // Gate CV plays its voice as Gate plays the player in a patch, at full level: the envelope is
+    // the notes'.
+    if (takesCv) {
         envelope.open();
         level = 1.0f;
     }
@@ -149,6 +166,10 @@ void Voice::play(const VoiceInputs& in, bool takesCv, uint32_t start, int32_t co
     double shift = shiftOf(in);
     for (int32_t k = 0; k < count;) {
         const uint32_t frame = start + static_cast<uint32_t>(k);
+        if (waiting && envelope.phase() == Envelope::silent) {
+            apply(waitingStart, in.gateModeOnOff);
+            shift = shiftOf(in);
+        }
         if (used < changeCount && changes[used].frame <= frame) {
             while (used < changeCount && changes[used].frame <= frame)
                 apply(changes[used++], in.gateModeOnOff);
@@ -236,7 +257,8 @@ int32_t Voice::playRun(const VoiceInputs& in, bool takesCv, int32_t from, int32_
     if (envelope.phase() == Envelope::silent)
         gateOpen = false;
     const bool keyed = gateOpen && !reopening;
-    if (envelope.phase() == Envelope::rising || envelope.phase() == Envelope::falling) {
+    if (envelope.phase() == Envelope::rising || envelope.phase() == Envelope::falling ||
+        envelope.phase() == Envelope::fading) {
         spreadSteadyGain(from);
         for (int32_t k = from; k < end; ++k) {
             gain[k] = envelope.next() * level;

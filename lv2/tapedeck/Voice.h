@@ -19,7 +19,7 @@ namespace lv2 {
 
 // What every voice plays from over one piece, sample by sample, and how the player hears it.
 struct VoiceInputs {
-    const float*  gateCv;  // the Gate and Rewind CV inputs, for the voice of the latest note
+    const float*  gateCv;  // the Gate and Rewind CV inputs, for the CV edition's voice of its own
     const float*  rewindCv;
     const float*  positions[3];     // File Pos, Start Adj, End Adj
     bool          positionsSteady;  // each the same on every sample
@@ -40,12 +40,16 @@ public:
         open,     // the note sounds from where play stands, the envelope rising from its level
         glide,    // the sounding note moves to another pitch
         release,  // the note ends: the envelope falls, and Gate closes when it is silent
+        fade,     // the note ends for another's sake: the envelope falls over the hand-over's time
         cut,      // silent at once
     };
-    static constexpr size_t maxChanges = 32;  // changes one piece takes
-    // Each change starts at most two runs (a start's first sample stands alone), and each run
-    // tells the player at most three things; the settings come on top.
-    static_assert(3 * (2 * maxChanges + 1) + PlayerHost::inputCount <= PlayerHost::maxChanges);
+    static constexpr size_t maxChanges = 24;        // changes one piece takes
+    static constexpr size_t changesPerMessage = 3;  // at most, that one MIDI message makes
+    // Each change starts at most three runs (a start that waits for a fade starts one where the
+    // fade ends, and a start's first sample stands alone), and so does what the piece before left
+    // (the first run, a fade ending, a start that waited for it); each run tells the player at
+    // most three things, and the settings come on top.
+    static_assert(3 * (3 * maxChanges + 3) + PlayerHost::inputCount <= PlayerHost::maxChanges);
 
     void        attach(std::unique_ptr<PlayerHost> instance);
     void        detach() { player.reset(); }
@@ -54,16 +58,21 @@ public:
 
     // The changes of the piece to come, in frame order; false when the piece has no room left.
     bool push(uint32_t frame, Action action, int32_t note = -1, float level = 1.0f);
-    bool full() const { return changeCount == maxChanges; }
+    bool full() const { return changeCount + changesPerMessage > maxChanges; }
 
     // What the keyboard knows of the voice once its changes are played.
     bool     keyHeld() const { return keyDown; }
     int32_t  note() const { return heldNote; }
     uint64_t startedAt() const { return order; }
     void     setStartedAt(uint64_t count) { order = count; }
-    bool     busy() const { return keyDown || changeCount > 0 || sounding; }
+    bool     busy() const { return keyDown || changeCount > 0 || sounding || waiting; }
+    // Fading out for another note's sake, since its last change: no longer one of the notes.
+    bool handedOver() const { return handingOver; }
 
-    void setEnvelopeTimes(double riseSamples, double fallSamples) { envelope.setTimes(riseSamples, fallSamples); }
+    void setEnvelopeTimes(double riseSamples, double fallSamples, double fadeSamples)
+    {
+        envelope.setTimes(riseSamples, fallSamples, fadeSamples);
+    }
 
     // Plays frames [start, start + count) of the block into the player, counting their changes,
     // and adds (or, with `first`, writes) its output times its gain to `left` and `right`.
@@ -112,6 +121,7 @@ private:
     bool                           steadyGain = true;  // every sample of the piece so far at gains[0]
     // As the keyboard sees it, changes included.
     bool     keyDown = false;
+    bool     handingOver = false;
     int32_t  heldNote = -1;
     uint64_t order = 0;
     // As played, up to the present sample.
@@ -121,6 +131,9 @@ private:
     bool                 rewinding = false;
     bool                 reopening = false;  // a start while Gate is open: Gate closes for one sample first
     bool                 sounding = false;   // the envelope or the player has more to give
+    // A start that came while the voice sounded waits for the fade out of what it plays.
+    bool                 waiting = false;
+    Change               waitingStart{};
     bool                 toldGate = false;
     double               toldShift = 0.0;
     std::array<float, 3> toldPositions{};

@@ -502,16 +502,22 @@ struct Event {
     uint8_t  status, first, second;
 };
 
-Take playKeys(const std::vector<Event>& events, const std::vector<std::pair<const char*, float>>& controls = {},
-              const char* plugin = "urn:tapedeck-bandstack:tapedeck", uint32_t blocks = 120)
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// With `cv`, the CV edition's CV inputs so set; `file` in place of the tone.
+Take playKeys(const std::vector<Event>& events, const Settings& controls = {},
+              const char* plugin = "urn:tapedeck-bandstack:tapedeck", uint32_t blocks = 120, const Settings& cv = {},
+              const std::string& file = toneFile())
 {
     HostOptions options;
     options.uri = plugin;
     LilvHost host(options);
     for (const auto& [symbol, value] : controls)
         host.setControl(symbol, value);
+    for (const auto& [symbol, value] : cv)
+        host.setCv(symbol, value);
     host.activate();
-    host.setFile(0, toneFile());
+    host.setFile(0, file);
     host.run(options.blockSize);
     size_t next = 0;
     for (uint32_t b = 1; b < blocks; ++b) {
@@ -573,6 +579,91 @@ TEST(TapedeckSampler, NoNoteStartsOrEndsWithAStepLargerThanTheEnvelopeAllows)
         else
             EXPECT_GT(largest, 0.3);
     }
+}
+
+// 16-bit mono at 48 kHz holding 0.5 throughout: every voice plays its gain times 0.5, so the output's
+// steps are those of the voices' gains summed.
+std::string levelFile()
+{
+    return writeWave("level.wav", SF_FORMAT_PCM_16, 48000, 1, 48000, [](int, int) { return 0.5f; });
+}
+
+double largestStep(const std::vector<float>& samples)
+{
+    double largest = 0.0;
+    for (size_t n = 1; n < samples.size(); ++n)
+        largest = std::max(largest, static_cast<double>(std::fabs(samples[n] - samples[n - 1])));
+    return largest;
+}
+
+// A note that takes a sounding voice (a steal with every voice busy, a key struck again in
+// Retrigger, both in Gate Mode Off/On and Trigger) hands it over: the old note fades out over
+// 2 ms (96 samples here) while the new one rises over its attack, so the output moves by no more
+// than 0.5 / 96 for each voice that fades or rises at once (a restart from silence would step by
+// 0.5). With every voice sounding, the new note waits on a fading voice for its fade to end, and
+// still sounds.
+TEST(TapedeckSampler, AVoiceTakenFromASoundingNoteFadesItOutWithoutAStep)
+{
+    struct Case {
+        const char*        name;
+        Settings           controls;
+        std::vector<Event> events;
+        int                moving;  // voices that fade or rise at once
+        double             sounding;  // the level at the end: 0.5 for each note that sounds
+    };
+    std::vector<Event> full;  // sixteen notes held, then five more on one frame
+    for (uint8_t n = 0; n < 16; ++n)
+        full.push_back({at + 10u * n, noteOn, static_cast<uint8_t>(40 + n), 127});
+    for (uint8_t n = 0; n < 5; ++n)
+        full.push_back({at + 4000, noteOn, static_cast<uint8_t>(70 + n), 127});
+    const std::vector<Event> repeated = {{at, noteOn, 60, 127}, {at + 3001, noteOn, 60, 127}, {at + 6007, noteOn, 60, 127}};
+    const std::vector<Event> stolen = {{at, noteOn, 60, 127}, {at + 2000, noteOn, 64, 127}, {at + 4321, noteOn, 67, 127}};
+    const Case cases[] = {
+        {"a key struck again, one voice", {{"voices", 1.0f}}, repeated, 2, 0.5},
+        {"a key struck again, Trigger", {{"voices", 1.0f}, {"gate_mode", 1.0f}}, repeated, 2, 0.5},
+        {"a steal of a held note", {{"voices", 2.0f}}, stolen, 2, 1.0},
+        {"a steal in a long release", {{"voices", 1.0f}, {"release", 500.0f}},
+         {{at, noteOn, 60, 127}, {at + 100, noteOff, 60, 0}, {at + 2000, noteOn, 62, 127}}, 2, 0.5},
+        {"every voice sounding", {{"voices", 16.0f}}, full, 9, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Take take = playKeys(c.events, c.controls, keyboardEdition, 60, {}, levelFile());
+        EXPECT_LE(largestStep(take.left), c.moving * 0.5 / 96.0 + 1e-6);
+        EXPECT_NEAR(take.left.back(), c.sounding, 1e-3);
+    }
+}
+
+// Where no note waits, every note starts on its own sample: a note at any frame plays what it plays
+// at another, shifted; a note that steals a voice plays from its own sample as it does alone, the
+// note it took fading out beside it and silent 96 samples on.
+TEST(TapedeckSampler, NotesStartOnTheirOwnSampleAlsoWhenTheyTakeAVoice)
+{
+    const auto lone = [](uint32_t frame, uint8_t note) {
+        return playKeys({{frame, noteOn, note, 127}}, {{"voices", 1.0f}}, keyboardEdition, 80);
+    };
+    const Take reference = lone(at, 60);
+    for (uint32_t shift : {1u, 37u, 255u, 256u, 1000u}) {
+        SCOPED_TRACE(shift);
+        const Take shifted = lone(at + shift, 60);
+        for (size_t n = 0; n + shift < shifted.left.size(); ++n)
+            ASSERT_EQ(shifted.left[n + shift], reference.left[n]) << "frame " << n;
+    }
+
+    const uint32_t steal = 5003;  // in the take, which starts at `at`
+    const Take     first = lone(at, 60);
+    const Take     second = lone(at + steal, 64);
+    const Take     both = playKeys({{at, noteOn, 60, 127}, {at + steal, noteOn, 64, 127}}, {{"voices", 1.0f}},
+                                   keyboardEdition, 80);
+    for (size_t n = 0; n < steal; ++n)
+        ASSERT_EQ(both.left[n], first.left[n]) << "frame " << n;
+    for (size_t n = steal; n < steal + 96; ++n) {
+        const double fading = 1.0 - static_cast<double>(n - steal) / 96.0;
+        ASSERT_LE(std::fabs(both.left[n] - second.left[n]), 0.6 * fading + 1e-5) << "frame " << n;
+    }
+    EXPECT_GT(peak(both.left, steal, steal + 48), peak(second.left, steal, steal + 48));
+    for (size_t n = steal + 98; n < both.left.size(); ++n)
+        ASSERT_EQ(both.left[n], second.left[n]) << "frame " << n;
 }
 
 // One note alone, as the reference that a chord's notes and the keyboard's controls are held to.
@@ -653,7 +744,7 @@ TEST(TapedeckSampler, EveryNotePlaysFromTheStartOfTheRange)
 
 // Each CV input of the CV edition adds to its control: Pitch CV 0.1 plays an octave up, as a
 // note an octave above does; End Adj CV -0.5 at End Adj 1 ends the range halfway, as End Adj
-// 0.5 does; Gate CV plays the last note's voice without a key.
+// 0.5 does; Gate CV plays without a key.
 TEST(TapedeckSampler, TheCvEditionsInputsAddToTheControls)
 {
     struct Case {
@@ -705,6 +796,22 @@ TEST(TapedeckSampler, TheCvEditionsInputsAddToTheControls)
     for (int b = 0; b < 20; ++b)
         host.run(options.blockSize);
     EXPECT_GT(peak(host.left(), 10 * options.blockSize, host.left().size()), 0.5);
+}
+
+// Gate CV plays a voice of its own at full level, as Gate plays the module in a patch, whatever
+// the notes do: notes on the keyboard beside it (a chord, a steal, a release) sound as they do in
+// the keyboard's edition, added to it, and all sound off leaves it playing.
+TEST(TapedeckSampler, GateCvPlaysAVoiceOfItsOwnBesideTheNotes)
+{
+    const std::vector<Event> notes = {{at, noteOn, 60, 127},          {at + 1000, noteOn, 64, 90},
+                                      {at + 2000, noteOn, 67, 127},   {at + 3000, noteOff, 64, 0},
+                                      {at + 5000, controller, 120, 0}, {at + 6000, noteOn, 72, 127}};
+    const Settings controls = {{"voices", 2.0f}};
+    const Take     gate = playKeys({}, controls, cvEdition, 60, {{"gate_cv", 1.0f}});
+    const Take     keys = playKeys(notes, controls, keyboardEdition, 60);
+    const Take     both = playKeys(notes, controls, cvEdition, 60, {{"gate_cv", 1.0f}});
+    EXPECT_GT(peak(gate.left, 0, gate.left.size()), 0.5);
+    expectSum(both, {gate, keys});
 }
 
 // The factory presets set the controls and keep the file that plays.
