@@ -39,7 +39,12 @@ function(add_plugin_module name def_file)
     endforeach()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
     file(WRITE ${script} "{ global: ${exports}local: *; };\n")
-    target_link_options(${name} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+    # clang leaves the sanitizer runtime out of shared objects: the program that loads a module
+    # (the fuzz targets) supplies it, so only there may a module keep undefined symbols.
+    if(NOT (MODULES_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
 endfunction()
