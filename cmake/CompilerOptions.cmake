@@ -12,8 +12,11 @@ if(WIN32)
 endif()
 
 # The fuzz build instruments every object for libFuzzer's coverage; the fuzz target links libFuzzer.
+# NDEBUG as in the release builds: the TOML library's debug assertions fail on malformed patches
+# that its release build refuses with a message (fuzz/findings-to-fix/patches/).
 if(MODULES_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(NDEBUG)
 endif()
 
 if(MODULES_SANITIZE)
