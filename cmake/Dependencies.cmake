@@ -25,10 +25,10 @@ if(NOT WIN32)
 endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
-# tests host the plug-ins with lilv (PkgConfig::LILV).
+# tests and the fuzz targets host the plug-ins with lilv (PkgConfig::LILV).
 if(NOT WIN32)
   pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
-  if(MODULES_BUILD_TESTS)
+  if(MODULES_BUILD_TESTS OR MODULES_BUILD_FUZZ)
     pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
   endif()
 endif()

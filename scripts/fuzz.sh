@@ -11,8 +11,8 @@ root=$PWD
 seconds=${FUZZ_SECONDS:-300}
 out=${FUZZ_DIR:-build/fuzz}
 # NAME and the fuzz target's executable.
-declare -A executables=([wave]=wave_file_fuzz [modules]=module_exports_fuzz [patches]=patch_fuzz)
-read -r -a names <<<"${FUZZ_TARGETS:-wave modules patches}"
+declare -A executables=([wave]=wave_file_fuzz [modules]=module_exports_fuzz [patches]=patch_fuzz [lv2]=lv2_fuzz)
+read -r -a names <<<"${FUZZ_TARGETS:-wave modules patches lv2}"
 mkdir -p "$out/tmp"
 out=$(cd "$out" && pwd)
 export TMPDIR=$out/tmp
