@@ -8,6 +8,7 @@
 // every input is, and the notify port must hold a well-formed sequence.
 #include "FuzzInput.h"
 #include "ScratchFile.h"
+#include "SeedWaveFiles.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <map>
 #include <string>
@@ -67,8 +67,8 @@ public:
     }
 
 private:
-    alignas(8) std::vector<uint8_t> storage;
-    size_t size;
+    std::vector<uint8_t> storage;
+    size_t               size;
 };
 
 enum class PortKind { audioIn, audioOut, controlIn, controlOut, atomIn, atomOut };
@@ -94,10 +94,16 @@ public:
         uris.push_back(uri);
         return ids[uri] = static_cast<LV2_URID>(uris.size());
     }
-    const char* unmap(LV2_URID urid) const { return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr; }
-    LV2_URID    count() const { return static_cast<LV2_URID>(uris.size()); }
+    const char* unmap(LV2_URID urid) const
+    {
+        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+    }
+    LV2_URID count() const { return static_cast<LV2_URID>(uris.size()); }
 
-    static LV2_URID    mapUri(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<Urids*>(handle)->map(uri); }
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
+    {
+        return static_cast<Urids*>(handle)->map(uri);
+    }
     static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
     {
         return static_cast<Urids*>(handle)->unmap(urid);
@@ -130,19 +136,19 @@ std::vector<PluginInfo>& plugins()
         lilv_world_set_option(world, LILV_OPTION_LV2_PATH, path);
         lilv_node_free(path);
         lilv_world_load_all(world);
-        LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
-        LilvNode* cv = lilv_new_uri(world, LV2_CORE__CVPort);
-        LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
-        LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
-        LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
+        LilvNode*               audio = lilv_new_uri(world, LV2_CORE__AudioPort);
+        LilvNode*               cv = lilv_new_uri(world, LV2_CORE__CVPort);
+        LilvNode*               control = lilv_new_uri(world, LV2_CORE__ControlPort);
+        LilvNode*               atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
+        LilvNode*               input = lilv_new_uri(world, LV2_CORE__InputPort);
         std::vector<PluginInfo> infos;
         for (const char* name : {"urn:tapedeck-bandstack:tapedeck", "urn:tapedeck-bandstack:bandstack"}) {
             LilvNode*         node = lilv_new_uri(world, name);
             const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
             if (plugin == nullptr)
                 finding(std::string("no plug-in ") + name + " in " LV2_BUNDLE_DIR);
-            PluginInfo     info{plugin, {}};
-            const uint32_t count = lilv_plugin_get_num_ports(plugin);
+            PluginInfo         info{plugin, {}};
+            const uint32_t     count = lilv_plugin_get_num_ports(plugin);
             std::vector<float> minimum(count), maximum(count), initial(count);
             lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), initial.data());
             for (uint32_t i = 0; i < count; ++i) {
@@ -175,22 +181,6 @@ std::vector<PluginInfo>& plugins()
         return infos;
     }();
     return found;
-}
-
-const std::vector<std::string>& corpusFiles()
-{
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(WAVE_CORPUS_DIR)) {
-            while (const dirent* entry = readdir(dir))
-                if (std::strstr(entry->d_name, ".wav") != nullptr)
-                    names.push_back(std::string(WAVE_CORPUS_DIR) + "/" + entry->d_name);
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }();
-    return files;
 }
 
 const std::string& scratchWave()
@@ -334,11 +324,21 @@ private:
             return;
         float value = 0.0f;
         switch (input.below(5)) {
-        case 0: value = port->minimum; break;
-        case 1: value = port->maximum; break;
-        case 2: value = port->initial; break;
-        case 3: value = port->minimum + (port->maximum - port->minimum) * static_cast<float>(input.byte()) / 255.0f; break;
-        case 4: value = input.pick(awkwardValues); break;
+        case 0:
+            value = port->minimum;
+            break;
+        case 1:
+            value = port->maximum;
+            break;
+        case 2:
+            value = port->initial;
+            break;
+        case 3:
+            value = port->minimum + (port->maximum - port->minimum) * static_cast<float>(input.byte()) / 255.0f;
+            break;
+        case 4:
+            value = input.pick(awkwardValues);
+            break;
         }
         bufferOf(*port).floats()[0] = value;
     }
@@ -384,7 +384,8 @@ private:
     {
         if (!eventAt())
             return;
-        uint8_t message[3] = {input.byte(), static_cast<uint8_t>(input.byte() & 0x7F), static_cast<uint8_t>(input.byte() & 0x7F)};
+        uint8_t        message[3] = {input.byte(), static_cast<uint8_t>(input.byte() & 0x7F),
+                                     static_cast<uint8_t>(input.byte() & 0x7F)};
         const uint32_t length = 1 + input.below(3);
         lv2_atom_forge_atom(&forge, length, uri(LV2_MIDI__MidiEvent));
         lv2_atom_forge_write(&forge, message, length);
@@ -392,7 +393,7 @@ private:
 
     std::string fileName()
     {
-        const std::vector<std::string>& corpus = corpusFiles();
+        const std::vector<std::string>& corpus = fuzz::seedWaveFiles();
         switch (input.below(3)) {
         case 0: {
             const std::vector<uint8_t> bytes = input.block(8192);
@@ -409,9 +410,9 @@ private:
     // A URID: one the plug-ins know, or any number.
     LV2_URID someUrid()
     {
-        const char* known[] = {fileParameterUri, LV2_ATOM__Path, LV2_ATOM__String, LV2_ATOM__URID, LV2_ATOM__Int,
-                               LV2_PATCH__Set, LV2_PATCH__Get, LV2_PATCH__property, LV2_PATCH__value,
-                               LV2_MIDI__MidiEvent, LV2_ATOM__Object, LV2_ATOM__Tuple};
+        const char* known[] = {fileParameterUri, LV2_ATOM__Path,      LV2_ATOM__String, LV2_ATOM__URID,
+                               LV2_ATOM__Int,    LV2_PATCH__Set,      LV2_PATCH__Get,   LV2_PATCH__property,
+                               LV2_PATCH__value, LV2_MIDI__MidiEvent, LV2_ATOM__Object, LV2_ATOM__Tuple};
         return input.byte() < 224 ? uri(input.pick(known)) : input.u32();
     }
 
@@ -524,7 +525,8 @@ private:
                     continue;
                 LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
                 {
-                    const uint8_t* end = reinterpret_cast<const uint8_t*>(&event->body) + sizeof(LV2_Atom) + event->body.size;
+                    const uint8_t* end =
+                        reinterpret_cast<const uint8_t*>(&event->body) + sizeof(LV2_Atom) + event->body.size;
                     if (end > buffer.data() + atomBytes)
                         finding("a notify event runs past its sequence");
                 }
@@ -539,7 +541,7 @@ private:
         if (state == nullptr)
             return;
         restoreValues.clear();
-        const bool throughWorker = withWorker && (input.byte() & 1);
+        const bool                      throughWorker = withWorker && (input.byte() & 1);
         std::vector<const LV2_Feature*> restoreFeatures;
         if (throughWorker)
             restoreFeatures.push_back(&featureStorage.back());
@@ -608,7 +610,8 @@ private:
     {
         for (size_t i = 0; i < buffers.size(); ++i)
             if (!buffers[i].intact())
-                finding(std::string(call) + " wrote outside the buffer of port " + std::to_string(info->ports[i].index));
+                finding(std::string(call) + " wrote outside the buffer of port " +
+                        std::to_string(info->ports[i].index));
     }
 
     FuzzInput&                      input;

@@ -7,6 +7,7 @@
 // checked. Any fault ends the run with the faults printed.
 #include "FuzzInput.h"
 #include "ScratchFile.h"
+#include "SeedWaveFiles.h"
 #include "host/EntryPointAbi.h"
 #include "host/FactoryExportAbi.h"
 #include "modhost/validate/Subject.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,22 +39,6 @@ const ModuleLibrary& library(bool player)
     }();
     (void)loaded;
     return libraries[player ? 1 : 0];
-}
-
-const std::vector<std::string>& corpusFiles()
-{
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(WAVE_CORPUS_DIR)) {
-            while (const dirent* entry = readdir(dir))
-                if (std::strstr(entry->d_name, ".wav") != nullptr)
-                    names.push_back(std::string(WAVE_CORPUS_DIR) + "/" + entry->d_name);
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }();
-    return files;
 }
 
 // Two files, so that a program can change the file a player is reading.
@@ -100,8 +84,8 @@ bool terminated(const char* text)
     return text == nullptr || std::strlen(text) < 65536;
 }
 
-const float awkwardValues[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, -2.0f, 1e30f, -1e30f, 1e-40f, -1e-40f,
-                               1e-3f, 0.1f, 0.9999f, 1.0001f, 100.0f};
+const float awkwardValues[] = {0.0f,   -0.0f,  1.0f,    -1.0f, 0.5f, 2.0f,    -2.0f,   1e30f,
+                               -1e30f, 1e-40f, -1e-40f, 1e-3f, 0.1f, 0.9999f, 1.0001f, 100.0f};
 
 class Program {
 public:
@@ -123,8 +107,8 @@ public:
 private:
     void makeSubject()
     {
-        const int32_t blockSizes[] = {64, 1, 7, 256, 1024, 4099};
-        const float   rates[] = {44100.0f, 48000.0f, 96000.0f, 8000.0f, 192000.0f, 1.0f, 0.0f, 22050.0f};
+        const int32_t            blockSizes[] = {64, 1, 7, 256, 1024, 4099};
+        const float              rates[] = {44100.0f, 48000.0f, 96000.0f, 8000.0f, 192000.0f, 1.0f, 0.0f, 22050.0f};
         modhost::InstanceOptions options;
         options.blockSize = input.pick(blockSizes);
         options.sampleRate = input.pick(rates);
@@ -158,7 +142,8 @@ private:
         case 3: {
             const int32_t block = subject->blockSize();
             const int32_t offset = input.below(static_cast<uint32_t>(block) + 1);
-            const int32_t count = input.byte() == 0 ? block - offset : input.below(static_cast<uint32_t>(block - offset) + 1);
+            const int32_t count =
+                input.byte() == 0 ? block - offset : input.below(static_cast<uint32_t>(block - offset) + 1);
             subject->process(offset, count);
             break;
         }
@@ -225,7 +210,8 @@ private:
         // The call kinds carry an address the module scheduled itself: a host never makes one up.
         const int32_t     kinds[] = {host::eventPinStatus, host::eventData, 1, 4, 20, 99, -1};
         host::ModuleEvent event{};
-        event.time = static_cast<int32_t>(subject->sampleClock() + static_cast<uint32_t>(static_cast<int16_t>(input.u16())));
+        event.time =
+            static_cast<int32_t>(subject->sampleClock() + static_cast<uint32_t>(static_cast<int16_t>(input.u16())));
         event.kind = input.pick(kinds);
         event.value1 = event.kind == host::eventPinStatus ? status() : static_cast<int32_t>(input.u32());
         event.value2 = static_cast<int32_t>(input.u32());
@@ -233,67 +219,58 @@ private:
         subject->sendEvent(event);
     }
 
+    // The requests both generations answer, by each one's numbers.
+    struct SharedOpcodes {
+        int32_t setSampleRate, setBlockSize, getPinProperties, resume;
+    };
+
     void dispatch()
     {
+        using FactoryOpcode = host::factory::DispatcherOpcode;
+        using EntryOpcode = host::entry::DispatcherOpcode;
+        const auto number = [](auto opcode) { return static_cast<int32_t>(opcode); };
+        const auto opcodes =
+            player ? SharedOpcodes{number(FactoryOpcode::setSampleRate), number(FactoryOpcode::setBlockSize),
+                                   number(FactoryOpcode::getPinProperties), number(FactoryOpcode::resume)}
+                   : SharedOpcodes{number(EntryOpcode::setSampleRate), number(EntryOpcode::setBlockSize),
+                                   number(EntryOpcode::getPinProperties), number(EntryOpcode::resume)};
         const float   rates[] = {44100.0f, 48000.0f, 0.0f, -44100.0f, 1e-30f, 1e30f, NAN, INFINITY, 1.0f, 384000.0f};
         const int32_t sizes[] = {0, 1, 64, 1024, -1, 1 << 20, INT32_MAX, INT32_MIN};
         const int32_t index = static_cast<int32_t>(input.u32());
-        if (player) {
-            using host::factory::DispatcherOpcode;
-            switch (input.below(7)) {
-            case 0:
-                subject->dispatch(static_cast<int32_t>(DispatcherOpcode::setSampleRate), 0, 0, input.pick(rates));
-                return;
-            case 1:
-                subject->dispatch(static_cast<int32_t>(DispatcherOpcode::setBlockSize), 0, input.pick(sizes));
-                return;
-            case 2:
-                describePin(static_cast<int32_t>(DispatcherOpcode::getPinProperties));
-                return;
-            case 3:
-                subject->dispatch(static_cast<int32_t>(DispatcherOpcode::resume), index);
-                return;
-            case 4:
-                subject->dispatch(static_cast<int32_t>(DispatcherOpcode::miscRequest), index,
-                                  static_cast<int32_t>(input.u32()));
-                return;
-            case 5:
-                subject->dispatch(static_cast<int32_t>(DispatcherOpcode::getProcessRoutineInfo), index);
-                return;
-            default:
-                subject->dispatch(outsideOpcode(), index, static_cast<int32_t>(input.u32()), input.bits());
-                return;
-            }
-        }
-        using host::entry::DispatcherOpcode;
         switch (input.below(7)) {
         case 0:
-            subject->dispatch(static_cast<int32_t>(DispatcherOpcode::setSampleRate), 0, 0, input.pick(rates));
+            subject->dispatch(opcodes.setSampleRate, 0, 0, input.pick(rates));
             return;
         case 1:
-            subject->dispatch(static_cast<int32_t>(DispatcherOpcode::setBlockSize), 0, input.pick(sizes));
+            subject->dispatch(opcodes.setBlockSize, 0, input.pick(sizes));
             return;
         case 2:
-            describePin(static_cast<int32_t>(DispatcherOpcode::getPinProperties));
+            describePin(opcodes.getPinProperties);
             return;
         case 3:
-            subject->dispatch(static_cast<int32_t>(DispatcherOpcode::resume), index);
+            subject->dispatch(opcodes.resume, index);
             return;
-        case 4: {
-            GuardedAnswer<host::ModuleProperties> answer;
-            subject->dispatch(static_cast<int32_t>(DispatcherOpcode::getModuleInfo), index, 0, 0.0f, &answer.record);
-            checkProperties(answer);
+        case 4:
+            if (player) {
+                subject->dispatch(number(FactoryOpcode::miscRequest), index, static_cast<int32_t>(input.u32()));
+            } else {
+                GuardedAnswer<host::ModuleProperties> answer;
+                subject->dispatch(number(EntryOpcode::getModuleInfo), index, 0, 0.0f, &answer.record);
+                checkProperties(answer);
+            }
             return;
-        }
-        case 5: {
-            // The queries pass their pointer on to the module: a host hands a word to write.
-            GuardedAnswer<int32_t> answer;
-            const DispatcherOpcode query = input.byte() & 1 ? DispatcherOpcode::queryOpcode4 : DispatcherOpcode::queryOpcode5;
-            subject->dispatch(static_cast<int32_t>(query), index, 0, 0.0f, &answer.record);
-            if (!answer.intact())
-                fault("a query wrote outside its answer");
+        case 5:
+            if (player) {
+                subject->dispatch(number(FactoryOpcode::getProcessRoutineInfo), index);
+            } else {
+                // The queries pass their pointer on to the module: a host hands a word to write.
+                GuardedAnswer<int32_t> answer;
+                const EntryOpcode      query = input.byte() & 1 ? EntryOpcode::queryOpcode4 : EntryOpcode::queryOpcode5;
+                subject->dispatch(number(query), index, 0, 0.0f, &answer.record);
+                if (!answer.intact())
+                    fault("a query wrote outside its answer");
+            }
             return;
-        }
         default:
             subject->dispatch(outsideOpcode(), index, static_cast<int32_t>(input.u32()), input.bits());
             return;
@@ -310,7 +287,7 @@ private:
     void describePin(int32_t opcode)
     {
         GuardedAnswer<host::PinDescription> answer;
-        const int32_t found = subject->dispatch(opcode, anyPin(), 0, 0.0f, &answer.record);
+        const int32_t                       found = subject->dispatch(opcode, anyPin(), 0, 0.0f, &answer.record);
         if (!answer.intact())
             fault("a pin description was written outside its record");
         if (found != 0 && (!terminated(answer.record.name) || !terminated(answer.record.defaultText) ||
@@ -336,7 +313,8 @@ private:
             if (record == nullptr || record->magic != host::entry::moduleRecordMagic)
                 fault("main made no valid record");
             else
-                record->dispatcher(record, static_cast<int32_t>(host::entry::DispatcherOpcode::close), 0, 0, nullptr, 0.0f);
+                record->dispatcher(record, static_cast<int32_t>(host::entry::DispatcherOpcode::close), 0, 0, nullptr,
+                                   0.0f);
             return;
         }
         GuardedAnswer<host::ModuleProperties> answer;
@@ -344,8 +322,9 @@ private:
         checkProperties(answer);
         if (named != (index == 0 ? 1 : 0))
             fault("getModuleProperties answered " + std::to_string(named) + " for index " + std::to_string(index));
-        const int32_t               hostValue = static_cast<int32_t>(input.u32());
-        host::factory::ModuleRecord* record = lib.makeModule(index, static_cast<int32_t>(input.u32()), nullptr, hostValue);
+        const int32_t                hostValue = static_cast<int32_t>(input.u32());
+        host::factory::ModuleRecord* record =
+            lib.makeModule(index, static_cast<int32_t>(input.u32()), nullptr, hostValue);
         if (record == nullptr)
             return;
         if (record->magic != host::factory::moduleRecordMagic || record->hostValue != hostValue)
@@ -358,8 +337,8 @@ private:
         const int32_t filePin = subject->waveFilePin();
         if (filePin < 0)
             return;
-        std::string name;
-        const std::vector<std::string>& corpus = corpusFiles();
+        std::string                     name;
+        const std::vector<std::string>& corpus = fuzz::seedWaveFiles();
         switch (input.below(4)) {
         case 0:
         case 1: {

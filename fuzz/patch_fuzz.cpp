@@ -49,7 +49,7 @@ bool breaksWhitespaceTable(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Named as if it lay among the examples, so that their WAVE files are found by relative name.
-    static const std::string             patchPath = std::string(EXAMPLES_DIR) + "/fuzz.toml";
+    static const std::string               patchPath = std::string(EXAMPLES_DIR) + "/fuzz.toml";
     static const modhost::ModuleSearchPath modules({MODULES_DIR});
     static const bool                      held = holdModulesLoaded();
     (void)held;

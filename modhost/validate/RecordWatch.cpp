@@ -25,7 +25,7 @@ std::string RecordWatch::fault() const
 {
     std::vector<uint8_t> now(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + made.size());
     if (generation == Generation::factoryExport) {
-        constexpr size_t process = offsetof(host::factory::ModuleRecord, process);
+        constexpr size_t            process = offsetof(host::factory::ModuleRecord, process);
         host::factory::ProcessEntry routine;
         std::memcpy(&routine, now.data() + process, sizeof routine);
         if (routine == nullptr)

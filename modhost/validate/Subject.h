@@ -40,8 +40,8 @@ public:
     // Process calls of a module that has not been opened may leave its outputs alone.
     void requireOutputWrites(bool required) { outputWritesRequired = required; }
 
-    void    open();
-    void    close();
+    void open();
+    void close();
     // `ptr`, when given, is handed to each instance in turn.
     int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, float opt = 0.0f, void* ptr = nullptr);
 
