@@ -39,7 +39,8 @@ fuzz: deps
 dist: build-linux build-win32
 	@bash scripts/dist.sh
 
-# modhost, the modules, the examples and the guides under PREFIX (default ~/.local).
+# modhost, the modules, the examples and the guides under PREFIX (default ~/.local); the LV2
+# bundles in ~/.lv2 for a prefix in the home folder, else in PREFIX/lib/lv2 (scripts/install.sh).
 install: build-linux
 	@bash scripts/install.sh build/linux "$(PREFIX)"
 

@@ -79,65 +79,65 @@ void clearState(BiquadSection& section)
     section.y2 = 0.0f;
 }
 
-void setPassThrough(BiquadSection& s)
+void setPassThrough(BiquadSection& section)
 {
-    s.a0 = 1.0f;
-    s.a1 = 0.0f;
-    s.a2 = 0.0f;
-    s.b0 = 1.0f;
-    s.b1 = 0.0f;
-    s.b2 = 0.0f;
-    normalize(s);
+    section.a0 = 1.0f;
+    section.a1 = 0.0f;
+    section.a2 = 0.0f;
+    section.b0 = 1.0f;
+    section.b1 = 0.0f;
+    section.b2 = 0.0f;
+    normalize(section);
 }
 
-bool hasRunAway(const BiquadSection& s)
+bool hasRunAway(const BiquadSection& section)
 {
     const auto within = [](float v) { return v >= -runawayState && v <= runawayState; };
-    return !(within(s.x1) && within(s.x2) && within(s.y1) && within(s.y2));
+    return !(within(section.x1) && within(section.x2) && within(section.y1) && within(section.y2));
 }
 
-void normalize(BiquadSection& s)
+void normalize(BiquadSection& section)
 {
-    s.nb0 = float(double(s.b0) / s.a0);
-    s.nb1 = float(double(s.b1) / s.a0);
-    s.nb2 = float(double(s.b2) / s.a0);
-    s.na1 = float(double(s.a1) / s.a0);
-    s.na2 = float(double(s.a2) / s.a0);
+    section.nb0 = float(double(section.b0) / section.a0);
+    section.nb1 = float(double(section.b1) / section.a0);
+    section.nb2 = float(double(section.b2) / section.a0);
+    section.na1 = float(double(section.a1) / section.a0);
+    section.na2 = float(double(section.a2) / section.a0);
 }
 
 namespace {
 
-void lowShelfAt(BiquadSection& s, const Preamble& p)
+void lowShelfAt(BiquadSection& section, const Preamble& p)
 {
     const ShelfTerms t = shelfTerms(p);
     const float      A = p.A;
     const float      u = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
     const float      v = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
-    s.b0 = float((double(u) + t.beta) * A);
-    s.b1 = float((double(t.am1) - t.t1) * A * 2.0);
-    s.b2 = float((double(u) - t.beta) * A);
-    s.a0 = float(double(v) + t.beta);
-    s.a1 = float((double(t.t1) + t.am1) * -2.0);
-    s.a2 = float(double(v) - t.beta);
-    normalize(s);
+    section.b0 = float((double(u) + t.beta) * A);
+    section.b1 = float((double(t.am1) - t.t1) * A * 2.0);
+    section.b2 = float((double(u) - t.beta) * A);
+    section.a0 = float(double(v) + t.beta);
+    section.a1 = float((double(t.t1) + t.am1) * -2.0);
+    section.a2 = float(double(v) - t.beta);
+    normalize(section);
 }
 
-void highShelfAt(BiquadSection& s, const Preamble& p)
+void highShelfAt(BiquadSection& section, const Preamble& p)
 {
     const ShelfTerms t = shelfTerms(p);
     const float      A = p.A;
     const float      u = float(double(t.t2) + t.ap1);  // (A+1) + (A−1)·cos w0
     const float      v = float(double(t.ap1) - t.t2);  // (A+1) − (A−1)·cos w0
-    s.b0 = float((double(u) + t.beta) * A);
-    s.b1 = float((double(t.t1) + t.am1) * A * -2.0);
-    s.b2 = float((double(u) - t.beta) * A);
-    s.a0 = float(double(v) + t.beta);
-    s.a1 = float((double(t.am1) - t.t1) * 2.0);
-    s.a2 = float(double(v) - t.beta);
-    normalize(s);
+    section.b0 = float((double(u) + t.beta) * A);
+    section.b1 = float((double(t.t1) + t.am1) * A * -2.0);
+    section.b2 = float((double(u) - t.beta) * A);
+    section.a0 = float(double(v) + t.beta);
+    section.a1 = float((double(t.am1) - t.t1) * 2.0);
+    section.a2 = float(double(v) - t.beta);
+    normalize(section);
 }
 
-void peakAt(BiquadSection& s, const Preamble& p)
+void peakAt(BiquadSection& section, const Preamble& p)
 {
     const float A = p.A, BW = p.shape;
     const float x = float(double(BW) * p.w0 * quarterLn2 / p.sn);
@@ -145,53 +145,53 @@ void peakAt(BiquadSection& s, const Preamble& p)
     const float aA = float(double(alpha) * A);
     const float aDA = float(double(alpha) / A);
     const float m = float(double(p.cs) * -2.0);
-    s.b0 = float(double(aA) + 1.0);
-    s.b1 = m;
-    s.b2 = float(1.0 - aA);
-    s.a0 = float(double(aDA) + 1.0);
-    s.a1 = m;
-    s.a2 = float(1.0 - aDA);
-    normalize(s);
+    section.b0 = float(double(aA) + 1.0);
+    section.b1 = m;
+    section.b2 = float(1.0 - aA);
+    section.a0 = float(double(aDA) + 1.0);
+    section.a1 = m;
+    section.a2 = float(1.0 - aDA);
+    normalize(section);
 }
 
 // Both poles strictly inside the unit circle (z² + na1·z + na2), each bound exact in double.
-bool isStable(const BiquadSection& s)
+bool isStable(const BiquadSection& section)
 {
-    const double a1 = s.na1, a2 = s.na2;
+    const double a1 = section.na1, a2 = section.na2;
     return a2 < 1.0 && a1 < 1.0 + a2 && -a1 < 1.0 + a2;
 }
 
 // Designs at the limited frequency and, while the coefficients are not stable, a step higher; at
 // 0.49 of the rate every design is stable.
-void designStable(BiquadSection& s, float frequency, float gainDb, float shape, float sampleRate,
+void designStable(BiquadSection& section, float frequency, float gainDb, float shape, float sampleRate,
                   void (*designAt)(BiquadSection&, const Preamble&))
 {
     float f = limitedFrequency(frequency, sampleRate);
-    designAt(s, preamble(f, gainDb, shape, sampleRate));
+    designAt(section, preamble(f, gainDb, shape, sampleRate));
     const float h = float(double(sampleRate) * highestFrequencyRatio);
-    while (!isStable(s) && f < h) {
+    while (!isStable(section) && f < h) {
         f = float(double(f) * frequencyStep);
         if (f > h)
             f = h;
-        designAt(s, preamble(f, gainDb, shape, sampleRate));
+        designAt(section, preamble(f, gainDb, shape, sampleRate));
     }
 }
 
 }  // namespace
 
-void designLowShelf(BiquadSection& s, float frequency, float gainDb, float slope, float sampleRate)
+void designLowShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate)
 {
-    designStable(s, frequency, gainDb, slope, sampleRate, lowShelfAt);
+    designStable(section, frequency, gainDb, slope, sampleRate, lowShelfAt);
 }
 
-void designHighShelf(BiquadSection& s, float frequency, float gainDb, float slope, float sampleRate)
+void designHighShelf(BiquadSection& section, float frequency, float gainDb, float slope, float sampleRate)
 {
-    designStable(s, frequency, gainDb, slope, sampleRate, highShelfAt);
+    designStable(section, frequency, gainDb, slope, sampleRate, highShelfAt);
 }
 
-void designPeak(BiquadSection& s, float frequency, float gainDb, float bandwidth, float sampleRate)
+void designPeak(BiquadSection& section, float frequency, float gainDb, float bandwidth, float sampleRate)
 {
-    designStable(s, frequency, gainDb, bandwidth, sampleRate, peakAt);
+    designStable(section, frequency, gainDb, bandwidth, sampleRate, peakAt);
 }
 
 }  // namespace bandstack

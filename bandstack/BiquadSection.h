@@ -34,15 +34,15 @@ void setPassThrough(BiquadSection& section);
 bool hasRunAway(const BiquadSection& section);
 
 // One sample. The order of the sum is part of the result's bits: x[n-2] and x[n] first.
-inline float tick(BiquadSection& s, float x)
+inline float tick(BiquadSection& section, float x)
 {
-    const double sum =
-        double(s.nb2) * s.x2 + double(s.nb0) * x + double(s.nb1) * s.x1 - double(s.na1) * s.y1 - double(s.na2) * s.y2;
+    const double sum = double(section.nb2) * section.x2 + double(section.nb0) * x + double(section.nb1) * section.x1 -
+                       double(section.na1) * section.y1 - double(section.na2) * section.y2;
     const float y = float(sum);
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
+    section.x2 = section.x1;
+    section.x1 = x;
+    section.y2 = section.y1;
+    section.y1 = y;
     return y;
 }
 

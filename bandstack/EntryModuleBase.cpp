@@ -9,8 +9,8 @@ namespace bandstack {
 
 using host::entry::DispatcherOpcode;
 
-EntryModuleBase::EntryModuleBase(host::HostCallback callback)
-    : hostCallback(callback), record{}, sampleClock(0), processRoutine(&EntryModuleBase::nullRoutine)
+EntryModuleBase::EntryModuleBase(host::HostCallback hostCallback)
+    : hostCallback(hostCallback), record{}, sampleClock(0), processRoutine(&EntryModuleBase::nullRoutine)
 {
     record.dispatcher = &EntryModuleBase::dispatcherEntry;
     record.object = this;
@@ -40,11 +40,6 @@ void MODULE_CDECL EntryModuleBase::processEntry(ModuleRecord* record, int32_t bu
 {
     if (EntryModuleBase* const module = host::moduleOf<EntryModuleBase>(record))
         module->processBlock(bufferOffset, sampleCount);
-}
-
-int32_t EntryModuleBase::onPlugStateChange(Plug*) noexcept
-{
-    return 0;
 }
 
 // Segments end exactly at event times. Times count as distances from the clock on the wrapping
@@ -107,30 +102,6 @@ void EntryModuleBase::open() noexcept
     buildPlugs();
 }
 
-void EntryModuleBase::close() noexcept {}
-
-void EntryModuleBase::spareHook(int32_t, int32_t) noexcept {}
-
-void EntryModuleBase::setSampleRate(float rate) noexcept
-{
-    blockSettings.sampleRate = rate;
-}
-
-void EntryModuleBase::setBlockSize(int32_t size) noexcept
-{
-    blockSettings.blockSize = size;
-}
-
-float EntryModuleBase::getSampleRate() noexcept
-{
-    return blockSettings.sampleRate;
-}
-
-int32_t EntryModuleBase::getBlockSize() noexcept
-{
-    return blockSettings.blockSize;
-}
-
 int32_t EntryModuleBase::handleEvent(QueuedEvent* event) noexcept
 {
     switch (event->kind) {
@@ -156,32 +127,10 @@ int32_t EntryModuleBase::handleEvent(QueuedEvent* event) noexcept
     }
 }
 
-bool EntryModuleBase::getModuleInfo(host::ModuleProperties*) noexcept
-{
-    return false;
-}
-
-bool EntryModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept
-{
-    return false;
-}
-
-bool EntryModuleBase::queryOpcode5(void*) noexcept
-{
-    return false;
-}
-
-bool EntryModuleBase::queryOpcode4(void*) noexcept
-{
-    return false;
-}
-
 void EntryModuleBase::resume() noexcept
 {
     sampleClock = static_cast<uint32_t>(hostRequest(host::HostOpcode::getSampleClock, 0, 0, nullptr));
 }
-
-void EntryModuleBase::handleDataEvent(uint32_t, int32_t) noexcept {}
 
 int32_t EntryModuleBase::hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr,
                                      float opt) noexcept

@@ -25,15 +25,15 @@ public:
     // The module's sample routine: (buffer offset, sample count), called on the module object.
     using ProcessRoutine = void (EntryModuleBase::*)(int32_t bufferOffset, int32_t sampleCount);
 
-    explicit EntryModuleBase(host::HostCallback callback);
+    explicit EntryModuleBase(host::HostCallback hostCallback);
     EntryModuleBase(const EntryModuleBase&) = delete;
     EntryModuleBase& operator=(const EntryModuleBase&) = delete;
 
     // The virtual operations, in the order of the host generation's table.
 
-    // A pin-update event reached `plug`; its status holds the event's status for the call.
+    // A pin-update event reached the plug passed; its status holds the event's status for the call.
     // The answer is not used.
-    virtual int32_t onPlugStateChange(Plug* plug) noexcept;
+    virtual int32_t onPlugStateChange(Plug*) noexcept { return 0; }
     // Releases the plugs and every event still queued.
     virtual ~EntryModuleBase();
     // From the process entry, once per host block: runs the process routine up to each due event,
@@ -46,25 +46,26 @@ public:
     // the plugs afresh.
     virtual void open() noexcept;
     // Close, just before the dispatcher entry destroys the object.
-    virtual void    close() noexcept;
-    virtual void    spareHook(int32_t, int32_t) noexcept;
-    virtual void    setSampleRate(float rate) noexcept;
-    virtual void    setBlockSize(int32_t size) noexcept;
-    virtual float   getSampleRate() noexcept;
-    virtual int32_t getBlockSize() noexcept;
+    virtual void    close() noexcept {}
+    virtual void    spareHook(int32_t, int32_t) noexcept {}
+    virtual void    setSampleRate(float rate) noexcept { blockSettings.sampleRate = rate; }
+    virtual void    setBlockSize(int32_t size) noexcept { blockSettings.blockSize = size; }
+    virtual float   getSampleRate() noexcept { return blockSettings.sampleRate; }
+    virtual int32_t getBlockSize() noexcept { return blockSettings.blockSize; }
     // Applies one due event; called with sampleClock at the event's time. The answer is not used.
     virtual int32_t handleEvent(QueuedEvent* event) noexcept;
     // getModuleInfo: names the module type.
-    virtual bool getModuleInfo(host::ModuleProperties* properties) noexcept;
-    // getPinProperties and open: describes pin `index`, or answers false and writes nothing. Open
-    // asks twice for every pin and needs the same answer both times.
-    virtual bool getPinProperties(int32_t index, host::PinDescription* description) noexcept;
-    virtual bool queryOpcode5(void* ptr) noexcept;
-    virtual bool queryOpcode4(void* ptr) noexcept;
+    virtual bool getModuleInfo(host::ModuleProperties*) noexcept { return false; }
+    // getPinProperties and open: describes the pin of the index passed into the record passed, or
+    // answers false and writes nothing (always for a null record). Open asks twice for every pin
+    // and needs the same answer both times.
+    virtual bool getPinProperties(int32_t, host::PinDescription*) noexcept { return false; }
+    virtual bool queryOpcode5(void*) noexcept { return false; }
+    virtual bool queryOpcode4(void*) noexcept { return false; }
     // Resume: takes the host's current clock again.
     virtual void resume() noexcept;
     // A kind-2 event.
-    virtual void handleDataEvent(uint32_t clock, int32_t value) noexcept;
+    virtual void handleDataEvent(uint32_t, int32_t) noexcept {}
 
     // The one path to the host: answers 0 without a call when the instance has no callback.
     int32_t hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr, float opt = 0.0f) noexcept;

@@ -72,8 +72,8 @@ bool differs(float value, float remembered)
 
 }  // namespace
 
-EqualizerModule::EqualizerModule(host::HostCallback callback)
-    : EntryModuleBase(callback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
+EqualizerModule::EqualizerModule(host::HostCallback hostCallback)
+    : EntryModuleBase(hostCallback), pinBuffer{}, sections{}, settings{}, lastPinValues{}, designSampleRate(0.0f)
 {
     // A host may process before it opens: the sections then pass the input through.
     for (BiquadSection& section : sections)
@@ -186,6 +186,17 @@ void EqualizerModule::updateBands(int32_t bufferOffset)
         if (changed)
             designBand(k);
     }
+}
+
+BiquadSection EqualizerModule::designedBand(int32_t k, float frequencyPin, float shapePin, float gainPin,
+                                            float sampleRate) noexcept
+{
+    BiquadSection section{};
+    setPassThrough(section);
+    if (sampleRate > 0.0f && sampleRate <= std::numeric_limits<float>::max())
+        bands[k].design(section, pinToFrequency(frequencyPin, sampleRate), pinToGain(gainPin),
+                        bands[k].shapeMapping(shapePin), sampleRate);
+    return section;
 }
 
 // Without a usable rate (none yet, or 0, negative or not a number at open) every frequency would be

@@ -13,8 +13,12 @@ namespace bandstack {
 
 class EqualizerModule : public EntryModuleBase {
 public:
+    // The pins, numbered as the module describes them: the audio input, the fifteen controls
+    // (frequency, shape and gain of each band, low shelf first), the audio output.
     static constexpr int32_t pinCount = 17;
     static constexpr int32_t inputPin = 0;
+    static constexpr int32_t firstControlPin = 1;
+    static constexpr int32_t lastControlPin = 15;
     static constexpr int32_t outputPin = 16;
 
     // The frequency and shape pin values each band is designed from at open, low shelf first: a
@@ -27,7 +31,7 @@ public:
         {0.3f, 0.8f}, {0.4f, 0.3f}, {0.4f, 0.3f}, {0.4f, 0.3f}, {0.6f, 0.8f},
     };
 
-    explicit EqualizerModule(host::HostCallback callback);
+    explicit EqualizerModule(host::HostCallback hostCallback);
 
     // After every pin update: the output's status is the largest of the sixteen inputs' statuses,
     // reported at the current sample clock whether it changed or not.
@@ -41,6 +45,13 @@ public:
 
     // The process routine: `sampleCount` samples from `bufferOffset` of every pin buffer.
     virtual void processAudio(int32_t bufferOffset, int32_t sampleCount) noexcept;
+
+    // The coefficients band `band` (0 to 4, low shelf first) has once its frequency, shape and gain
+    // pins read these values at `sampleRate`, as processAudio designs it: for a host that draws the
+    // response. A pin that has read 0.0 ever since open keeps the band's start-up setting instead,
+    // which this does not know of.
+    static BiquadSection designedBand(int32_t band, float frequencyPin, float shapePin, float gainPin,
+                                      float sampleRate) noexcept;
 
 private:
     // What a band's last design used (Hz, slope or octaves, dB).

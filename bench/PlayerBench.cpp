@@ -4,7 +4,6 @@
 // and reverse (the recorded speed) and 6.25 V forward (about 2.38 times). Ends with the ratio
 // libsndfile time / player time for the same file frames (above 1.0: the player is faster),
 // against libsndfile at its fastest read size, from the medians of repeated runs.
-#include "bench/PlayerPins.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +13,7 @@
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "tapedeck/FilePlayerModule.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,7 +29,7 @@ constexpr int seconds = 60;
 constexpr int frames = rate * seconds;
 constexpr int block = 256;
 
-using namespace benchpins;
+using Pin = tapedeck::FilePlayerModule::Pin;
 
 std::string filePath()
 {
@@ -95,19 +95,19 @@ void playerStream(benchmark::State& state)
         return;
     }
     instance->open();
-    instance->setEnum(repeatPin, 0);
-    instance->setEnum(directionPin, reverse ? 1 : 0);
-    instance->setText(fileNamePin, filePath());
-    instance->announce(gatePin, 2);
+    instance->setEnum(Pin::pinRepeat, 0);
+    instance->setEnum(Pin::pinDirection, reverse ? 1 : 0);
+    instance->setText(Pin::pinWaveFile, filePath());
+    instance->announce(Pin::pinGate, 2);
     for (int32_t i = 0; i < block; ++i) {
-        instance->buffer(gatePin)[i] = 1.0f;
-        instance->buffer(endAdjPin)[i] = 1.0f;
-        instance->buffer(pitchPin)[i] = pitch;
+        instance->buffer(Pin::pinGate)[i] = 1.0f;
+        instance->buffer(Pin::pinEndAdj)[i] = 1.0f;
+        instance->buffer(Pin::pinPitch)[i] = pitch;
     }
     const double       speed = std::pow(2.0, host::voltsPerSignalUnit * pitch - 5.0);
     const int64_t      samples = static_cast<int64_t>(std::ceil((frames - 1) / speed));
-    float* const       rewind = instance->buffer(rewindPin);
-    const float* const out = instance->buffer(outLPin);
+    float* const       rewind = instance->buffer(Pin::pinRewind);
+    const float* const out = instance->buffer(Pin::pinOutputL);
 
     for (auto _ : state) {
         rewind[0] = 1.0f;

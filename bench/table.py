@@ -426,6 +426,20 @@ def build_table(raw):
                   note=f"linux; no file, so the player sleeps: the adapter's own cost; "
                        f"{r['samples'] / 48000 / r['seconds']:.0f}x real time")
 
+    # Sixteen tapedeck.lv2 instances on one 10-minute file, from the file's image in memory, beside
+    # the same plug-in reading the disk as it plays.
+    voices = {r["library"]: r for r in read_lines(os.path.join(raw, "lv2voices.jsonl"))}
+    memory, disk = voices.get("tapedeck.so"), voices.get("tapedeck_streaming_lv2.so")
+    t.compare("lv2", "tapedeck.lv2, 16 instances on one 10-minute file: time per block, from memory vs reading the disk",
+              memory and memory["us_per_block"], disk and disk["us_per_block"], "us", 1.0, higher=False,
+              note="linux; 256-sample blocks at 48 kHz, each instance at its own pitch, the file in the page cache")
+    if memory:
+        mib = 1 << 20
+        t.compare("lv2", "tapedeck.lv2, 16 instances on one file: memory in use vs 16 images of the file",
+                  memory["resident_bytes"] / mib, 16 * memory["file_bytes"] / mib, "MiB", 15, higher=False,
+                  note=f"linux; resident memory added: one image of the {memory['file_bytes'] / mib:.0f} MiB file, "
+                       f"as stored; {memory['resident_after_cleanup'] / mib:.1f} MiB left once the instances are freed")
+
     # Instructions per sample: the noise-free column.
     def ir(name):
         return grind[name]["per_frame"] if name in grind else None

@@ -17,19 +17,25 @@ target_include_directories(tomlplusplus SYSTEM INTERFACE ${header_only_root})
 
 # libsndfile (PkgConfig::SNDFILE), natively: modhost writes its WAVE files with it, and the tests
 # and benchmarks hold our reader and player against it.
-# PortAudio (PkgConfig::PORTAUDIO), natively: `modhost play` plays through it.
+# PortAudio (PkgConfig::PORTAUDIO), natively: `modhost play` plays through it, and converts with
+# libsoxr (PkgConfig::SOXR) for an output that runs at another rate than the patch.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
   pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+  pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
-# tests and the fuzz targets host the plug-ins with lilv (PkgConfig::LILV).
+# tests and the fuzz targets host the plug-ins with lilv (PkgConfig::LILV); the tests record
+# real-time playback as a JACK client (PkgConfig::JACK).
 if(NOT WIN32)
   pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
   if(MODULES_BUILD_TESTS OR MODULES_BUILD_FUZZ)
     pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+  endif()
+  if(MODULES_BUILD_TESTS)
+    pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
   endif()
 endif()
 

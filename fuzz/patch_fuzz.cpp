@@ -4,8 +4,8 @@
 // is a patch error; anything else that escapes, and every sanitizer report, is a finding.
 #include "modhost/lib/Error.h"
 #include "modhost/lib/ModuleSearchPath.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/PatchFile.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/patch/PatchFile.h"
 
 #include <cstdint>
 #include <cstdlib>

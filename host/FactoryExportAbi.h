@@ -29,12 +29,14 @@ using ProcessEntry = int32_t(MODULE_CDECL*)(void* object, int32_t bufferOffset, 
 using EventEntry = void(MODULE_CDECL*)(void* object, ModuleEvent* event);
 
 // Names the library's module type `index` (0 is the only one): 1 and the texts written, or 0.
-// The revision word is written whatever the index.
+// The revision word is written whatever the index; a null record is answered with 0.
 using GetModulePropertiesExport = int32_t(MODULE_CDECL*)(int32_t index, ModuleProperties* properties);
 // Creates an instance of module type `index` for `selector` and hands over its record, or null.
 // Makes no request of the host; `callback` may be null, `hostValue` is kept for the host.
 using MakeModuleExport = ModuleRecord*(MODULE_CDECL*)(int32_t index, int32_t selector, HostCallback callback,
                                                       int32_t hostValue);
+// The one selector makeModule makes an instance for; it answers null to any other.
+constexpr int32_t makeModuleSelector = 1;
 
 constexpr uint32_t moduleRecordMagic = 0x72100168;
 

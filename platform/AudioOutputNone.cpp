@@ -2,14 +2,26 @@
 
 namespace platform {
 
+namespace {
+
+const char* const noAudio = "this build of modhost plays no audio; render the patch to a file and play that";
+
+}  // namespace
+
 struct AudioOutput::Stream {};
 
 AudioOutput::AudioOutput() = default;
 AudioOutput::~AudioOutput() = default;
 
-bool AudioOutput::open(int, double, AudioSource&, std::string& error)
+bool AudioOutput::devices(std::vector<AudioDevice>&, std::string& error)
 {
-    error = "this build of modhost plays no audio; render the patch to a file and play that";
+    error = noAudio;
+    return false;
+}
+
+bool AudioOutput::open(const std::string&, int, double, AudioSource&, std::string& error)
+{
+    error = noAudio;
     return false;
 }
 

@@ -18,17 +18,18 @@ int playCallback(const void*, void* output, unsigned long frames, const PaStream
 }
 
 // The sound system's libraries report every device they probe and fail to find on standard
-// error, when they start and when they end (a machine without a card, a sound server that is not
-// running): noise to a user, who hears of a real failure from the error that open() returns.
+// error, when they start, open a stream and end (a machine without a card, a sound server that is
+// not running): noise to a user, who hears of a real failure from the error that open() returns.
+// Each call into them goes through here, from the one thread that prints.
 template <typename Call>
-PaError quietly(const Call& call)
+auto quietly(const Call& call)
 {
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = ::open("/dev/null", O_WRONLY);
     if (saved >= 0 && null >= 0)
         dup2(null, STDERR_FILENO);
-    const PaError result = call();
+    const auto result = call();
     if (saved >= 0 && null >= 0)
         dup2(saved, STDERR_FILENO);
     if (null >= 0)
@@ -38,11 +39,39 @@ PaError quietly(const Call& call)
     return result;
 }
 
+PaStreamParameters streamParameters(PaDeviceIndex index, int channels)
+{
+    PaStreamParameters parameters{};
+    parameters.device = index;
+    parameters.channelCount = channels;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = Pa_GetDeviceInfo(index)->defaultHighOutputLatency;
+    return parameters;
+}
+
+std::string rateText(double rate)
+{
+    return std::to_string(static_cast<long>(rate)) + " Hz";
+}
+
 }  // namespace
 
 struct AudioOutput::Stream {
     bool      initialized = false;
     PaStream* handle = nullptr;
+
+    bool initialize(std::string& error)
+    {
+        if (initialized)
+            return true;
+        const PaError started = quietly(Pa_Initialize);
+        if (started != paNoError) {
+            error = std::string("no audio output: ") + Pa_GetErrorText(started);
+            return false;
+        }
+        initialized = true;
+        return true;
+    }
 };
 
 AudioOutput::AudioOutput() : stream(std::make_unique<Stream>()) {}
@@ -54,35 +83,58 @@ AudioOutput::~AudioOutput()
         quietly(Pa_Terminate);
 }
 
-bool AudioOutput::open(int channels, double sampleRate, AudioSource& source, std::string& error)
+bool AudioOutput::devices(std::vector<AudioDevice>& found, std::string& error)
 {
-    const PaError initialized = quietly(Pa_Initialize);
-    if (initialized != paNoError) {
-        error = std::string("no audio output: ") + Pa_GetErrorText(initialized);
+    if (!stream->initialize(error))
         return false;
+    found.clear();
+    const PaDeviceIndex defaultIndex = Pa_GetDefaultOutputDevice();
+    for (PaDeviceIndex index = 0; index < Pa_GetDeviceCount(); ++index) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (info->maxOutputChannels <= 0)
+            continue;
+        found.push_back({info->name, Pa_GetHostApiInfo(info->hostApi)->name, info->maxOutputChannels,
+                         info->defaultSampleRate, index == defaultIndex});
     }
-    stream->initialized = true;
-    const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
+    return true;
+}
+
+bool AudioOutput::open(const std::string& name, int channels, double sampleRate, AudioSource& source,
+                       std::string& error)
+{
+    if (!stream->initialize(error))
+        return false;
+    PaDeviceIndex index = name.empty() ? Pa_GetDefaultOutputDevice() : paNoDevice;
+    for (PaDeviceIndex each = 0; index == paNoDevice && !name.empty() && each < Pa_GetDeviceCount(); ++each) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(each);
+        if (info->maxOutputChannels > 0 && name == info->name)
+            index = each;
+    }
     if (index == paNoDevice) {
-        error = "no audio output: the system has no default output device";
+        error = name.empty() ? "no audio output: the system has no default output device"
+                             : "no audio output is named \"" + name + "\"";
         return false;
     }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    const PaDeviceInfo*      info = Pa_GetDeviceInfo(index);
+    const PaStreamParameters parameters = streamParameters(index, channels);
     device = info->name;
-    PaStreamParameters parameters{};
-    parameters.device = index;
-    parameters.channelCount = channels;
-    parameters.sampleFormat = paFloat32;
-    parameters.suggestedLatency = info->defaultHighOutputLatency;
+    // Many outputs run at one rate only (a sound server, most USB devices): the patch then plays at
+    // the output's own, converted on the way.
+    const bool takesRate =
+        quietly([&] { return Pa_IsFormatSupported(nullptr, &parameters, sampleRate); }) == paFormatIsSupported;
+    rate = takesRate ? sampleRate : info->defaultSampleRate;
     // No clipping, no dither: the device gets the samples a render writes. The first periods come
     // from the source too, not from silence ahead of it.
-    const PaError opened =
-        Pa_OpenStream(&stream->handle, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified,
-                      paClipOff | paDitherOff | paPrimeOutputBuffersUsingStreamCallback, playCallback, &source);
+    const PaError opened = quietly([&] {
+        return Pa_OpenStream(&stream->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
+                             paClipOff | paDitherOff | paPrimeOutputBuffersUsingStreamCallback, playCallback,
+                             &source);
+    });
     if (opened != paNoError) {
         stream->handle = nullptr;
         error = "the audio output \"" + device + "\" refuses " + std::to_string(channels) + " channels at " +
-                std::to_string(static_cast<long>(sampleRate)) + " Hz: " + Pa_GetErrorText(opened);
+                rateText(sampleRate) + (takesRate ? "" : " and at its own " + rateText(rate)) + ": " +
+                Pa_GetErrorText(opened);
         return false;
     }
     return true;
@@ -90,7 +142,7 @@ bool AudioOutput::open(int channels, double sampleRate, AudioSource& source, std
 
 bool AudioOutput::start(std::string& error)
 {
-    const PaError started = Pa_StartStream(stream->handle);
+    const PaError started = quietly([&] { return Pa_StartStream(stream->handle); });
     if (started != paNoError) {
         error = std::string("the audio output does not start: ") + Pa_GetErrorText(started);
         return false;
@@ -102,8 +154,10 @@ void AudioOutput::stop()
 {
     if (!stream->handle)
         return;
-    Pa_StopStream(stream->handle);
-    Pa_CloseStream(stream->handle);
+    quietly([&] {
+        Pa_StopStream(stream->handle);
+        return Pa_CloseStream(stream->handle);
+    });
     stream->handle = nullptr;
 }
 
@@ -111,8 +165,10 @@ void AudioOutput::abort()
 {
     if (!stream->handle)
         return;
-    Pa_AbortStream(stream->handle);
-    Pa_CloseStream(stream->handle);
+    quietly([&] {
+        Pa_AbortStream(stream->handle);
+        return Pa_CloseStream(stream->handle);
+    });
     stream->handle = nullptr;
 }
 

@@ -186,6 +186,15 @@ for uri in urn:tapedeck-bandstack:bandstack urn:tapedeck-bandstack:tapedeck; do
   done
 done
 
+# Sixteen tapedeck.lv2 instances on one 10-minute file, from its image in memory and, the same
+# plug-in built with the system's file interface, reading the disk as they play; on one core.
+step "tapedeck.lv2, 16 instances on a 10-minute file, on CPU $cpu"
+sox -V1 -n -r 44100 -c 2 -b 16 "$data/ten-minutes.wav" synth 600 whitenoise vol 0.5
+for library in "$native/lib/lv2/tapedeck.lv2/tapedeck.so" "$native/bench-lib/tapedeck_streaming_lv2.so"; do
+  taskset -c "$cpu" "$native/bin/bench_lv2_voices" "$library" "$data/ten-minutes.wav" >>"$raw/lv2voices.jsonl"
+done
+rm -f "$data/ten-minutes.wav"
+
 step "table"
 python3 bench/table.py table "$raw" out/bench.md out/bench.json
 cat out/bench.md

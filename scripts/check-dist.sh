@@ -103,6 +103,7 @@ checks=$((checks + 1))
 lin=$name-linux-x86_64
 expected=$( (printf '%s\n' "$lin/bin/bandstack.so" "$lin/bin/modhost" "$lin/bin/tapedeck.so"
              for b in tapedeck bandstack; do printf '%s\n' "$lin/lib/lv2/$b.lv2/"{manifest.ttl,$b.ttl,$b.so}; done
+             printf '%s\n' "$lin/lib/lv2/bandstack-presets.lv2/"{manifest.ttl,bandstack.ttl,bandstack-stereo.ttl}
              example_files "$lin"; guide_files "$lin") | LC_ALL=C sort)
 listed=$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort)
 expect_files "$(basename "$tarball")" "$listed" "$expected"

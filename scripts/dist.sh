@@ -68,9 +68,9 @@ rm -f "dist/$name-win32.zip"
 lin=$stage/$name-linux-x86_64
 mkdir -p "$lin/bin"
 cp "$linux/bin/tapedeck.so" "$linux/bin/bandstack.so" "$linux/bin/modhost" "$lin/bin/"
-# The LV2 bundles as they install under a prefix: lib/lv2/NAME.lv2.
+# The LV2 bundles (the presets' too) as they install under a prefix: lib/lv2/NAME.lv2.
 mkdir -p "$lin/lib/lv2"
-cp -r "$linux/lib/lv2/tapedeck.lv2" "$linux/lib/lv2/bandstack.lv2" "$lin/lib/lv2/"
+cp -r "$linux/lib/lv2/tapedeck.lv2" "$linux/lib/lv2/bandstack.lv2" "$linux/lib/lv2/bandstack-presets.lv2" "$lin/lib/lv2/"
 examples "$lin"
 guides "$lin" quickstart-linux.md
 checksums "$lin"

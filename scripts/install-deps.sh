@@ -9,7 +9,7 @@ set -euo pipefail
 linux=(
   cmake make g++ pkg-config python3
   googletest libgtest-dev libbenchmark-dev
-  libsndfile1-dev libtomlplusplus-dev libcli11-dev portaudio19-dev
+  libsndfile1-dev libtomlplusplus-dev libcli11-dev portaudio19-dev libsoxr-dev
   lv2-dev liblilv-dev
 )
 rest=(
@@ -20,7 +20,7 @@ rest=(
   clang libclang-rt-14-dev valgrind
   lilv-utils sordi jalv ardour
   zip unzip
-  jackd2 libasound2-plugins
+  jackd2 libasound2-plugins libjack-jackd2-dev python3-numpy
   python3-markdown python3-pil chromium
 )
 case "${1:-all}" in

@@ -46,7 +46,7 @@ stage "validate on linux-san" out/test-validate-san.log scripts/validate.sh buil
 stage "validate under wine" out/test-validate-wine.log scripts/validate.sh build/win32 wine
 # The integration tests: every program that drives the modules through their exports.
 stage "memcheck" out/test-memcheck.log \
-  scripts/memcheck.sh build/linux 'tapedeck_exports|player_test|player_render|bandstack_entry|bandstack_binding_test|equalizer_module|modhost_render|lv2_tapedeck_host'
+  scripts/memcheck.sh build/linux 'tapedeck_exports|player_test|player_render|bandstack_entry|bandstack_binding_test|equalizer_module|modhost_render|lv2_tapedeck_host|lv2_bandstack_host'
 # Every fuzz target: its regression inputs, then a short run on its seeds.
 stage "fuzz smoke (every target, 12 s each)" out/test-fuzz.log env FUZZ_SECONDS=12 FUZZ_DIR=build/fuzz-smoke scripts/fuzz.sh
 stage "linux vs win32: modhost info" out/test-cross-info.log tests/cross/compare-info.sh build/linux build/win32

@@ -1,5 +1,6 @@
 // The two exports the host finds by name in a factory-export library.
-#include "host/FactoryExportAbi.h"
+#include "tapedeck/Exports.h"
+
 #include "tapedeck/AboutText.h"
 #include "tapedeck/FilePlayerModule.h"
 
@@ -9,13 +10,14 @@
 namespace {
 
 constexpr int32_t moduleRevision = 2230;
-constexpr int32_t acceptedSelector = 1;
 
 }  // namespace
 
-// Names the one module type of the library. The revision is written whatever the index.
+// The revision is written whatever the index, into a record the host gave.
 MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::ModuleProperties* properties) noexcept
 {
+    if (properties == nullptr)
+        return 0;
     properties->revision = moduleRevision;
     if (index != 0)
         return 0;
@@ -25,12 +27,12 @@ MODULE_EXPORT int32_t MODULE_CDECL getModuleProperties(int32_t index, host::Modu
     return 1;
 }
 
-// Creates an instance and hands over its record, or null. Makes no request of the host.
+// Makes no request of the host.
 MODULE_EXPORT host::factory::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
                                                                    host::HostCallback callback,
                                                                    int32_t            hostValue) noexcept
 {
-    if (index != 0 || selector != acceptedSelector)
+    if (index != 0 || selector != host::factory::makeModuleSelector)
         return nullptr;
     auto* module = new (std::nothrow) tapedeck::FilePlayerModule(callback, hostValue);
     return module ? module->moduleRecord() : nullptr;

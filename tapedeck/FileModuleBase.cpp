@@ -25,7 +25,7 @@ using CallRequest = void(MODULE_CDECL*)(void* object);
 
 }  // namespace
 
-FileModuleBase::FileModuleBase(host::HostCallback callback, int32_t hostValue) : hostCallback(callback)
+FileModuleBase::FileModuleBase(host::HostCallback hostCallback, int32_t hostValue) : hostCallback(hostCallback)
 {
     std::memset(&record, 0, sizeof record);
     processRoutine = ProcessRoutine{&FileModuleBase::nullRoutine, {0, 0, 0}};
@@ -157,41 +157,5 @@ void FileModuleBase::buildPlugs() noexcept
     for (; i < count; ++i)
         plugs.slot(i).bind(this, i, description.datatype, nullptr);
 }
-
-void FileModuleBase::onPlugStateChange(Plug*) noexcept {}
-void FileModuleBase::close() noexcept {}
-void FileModuleBase::spareHook(int32_t, int32_t) noexcept {}
-void FileModuleBase::setSampleRate(float rate) noexcept
-{
-    blockSettings.sampleRate = rate;
-}
-void FileModuleBase::setBlockSize(int32_t size) noexcept
-{
-    blockSettings.blockSize = size;
-}
-float FileModuleBase::getSampleRate() noexcept
-{
-    return blockSettings.sampleRate;
-}
-int32_t FileModuleBase::getBlockSize() noexcept
-{
-    return blockSettings.blockSize;
-}
-bool FileModuleBase::getPinProperties(int32_t, host::PinDescription*) noexcept
-{
-    return false;
-}
-bool FileModuleBase::spareQuery1(void*) noexcept
-{
-    return false;
-}
-bool FileModuleBase::spareQuery2(void*) noexcept
-{
-    return false;
-}
-void FileModuleBase::resume() noexcept {}
-void FileModuleBase::resumeIndex(int32_t) noexcept {}
-void FileModuleBase::handleDataEvent(int32_t, int32_t, int16_t) noexcept {}
-void FileModuleBase::miscRequest(int32_t, int32_t, void*) noexcept {}
 
 }  // namespace tapedeck

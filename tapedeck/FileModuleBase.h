@@ -21,7 +21,7 @@ public:
     using ProcessEntry = host::factory::ProcessEntry;
     using ProcessRoutine = host::factory::ProcessRoutine;
 
-    FileModuleBase(host::HostCallback callback, int32_t hostValue);
+    FileModuleBase(host::HostCallback hostCallback, int32_t hostValue);
     FileModuleBase(const FileModuleBase&) = delete;
     FileModuleBase& operator=(const FileModuleBase&) = delete;
 
@@ -29,8 +29,8 @@ public:
 
     // Releases the plugs.
     virtual ~FileModuleBase();
-    // A pin-status event for `plug`; its status holds the event's value for the call.
-    virtual void onPlugStateChange(Plug* plug) noexcept;
+    // A pin-status event for the plug passed; its status holds the event's value for the call.
+    virtual void onPlugStateChange(Plug*) noexcept {}
     // From the event entry: applies the event at once.
     virtual void handleEvent(host::ModuleEvent* event) noexcept;
     // From the dispatcher entry. Close destroys the object before it returns.
@@ -39,23 +39,24 @@ public:
     // the plugs it has.
     virtual void open() noexcept;
     // Close, just before the object destroys itself.
-    virtual void    close() noexcept;
-    virtual void    spareHook(int32_t, int32_t) noexcept;
-    virtual void    setSampleRate(float rate) noexcept;
-    virtual void    setBlockSize(int32_t size) noexcept;
-    virtual float   getSampleRate() noexcept;
-    virtual int32_t getBlockSize() noexcept;
-    // getPinProperties and open: describes pin `index`, or answers false and writes nothing.
-    virtual bool getPinProperties(int32_t index, host::PinDescription* description) noexcept;
-    virtual bool spareQuery1(void*) noexcept;
-    virtual bool spareQuery2(void*) noexcept;
+    virtual void    close() noexcept {}
+    virtual void    spareHook(int32_t, int32_t) noexcept {}
+    virtual void    setSampleRate(float rate) noexcept { blockSettings.sampleRate = rate; }
+    virtual void    setBlockSize(int32_t size) noexcept { blockSettings.blockSize = size; }
+    virtual float   getSampleRate() noexcept { return blockSettings.sampleRate; }
+    virtual int32_t getBlockSize() noexcept { return blockSettings.blockSize; }
+    // getPinProperties and open: describes the pin of the index passed into the record passed, or
+    // answers false and writes nothing (always for a null record).
+    virtual bool getPinProperties(int32_t, host::PinDescription*) noexcept { return false; }
+    virtual bool spareQuery1(void*) noexcept { return false; }
+    virtual bool spareQuery2(void*) noexcept { return false; }
     // Resume; resumeIndex follows when the request's index is positive.
-    virtual void resume() noexcept;
-    virtual void resumeIndex(int32_t index) noexcept;
+    virtual void resume() noexcept {}
+    virtual void resumeIndex(int32_t) noexcept {}
     // A kind-2 event.
-    virtual void handleDataEvent(int32_t time, int32_t value, int16_t value2) noexcept;
+    virtual void handleDataEvent(int32_t, int32_t, int16_t) noexcept {}
     // miscRequest, with the request's arguments.
-    virtual void miscRequest(int32_t value, int32_t index, void* ptr) noexcept;
+    virtual void miscRequest(int32_t, int32_t, void*) noexcept {}
 
     // The one path to the host: answers 0 without a call when the instance has no callback.
     int32_t hostRequest(host::HostOpcode opcode, int32_t index, int32_t value, void* ptr, float opt = 0.0f) noexcept;

@@ -12,8 +12,8 @@ namespace tapedeck {
 platform::FpuMode FilePlayerModule::savedFpuMode;
 platform::FpuMode FilePlayerModule::processingFpuMode;
 
-FilePlayerModule::FilePlayerModule(host::HostCallback callback, int32_t hostValue, Driving driving)
-    : FileModuleBase(callback, hostValue), driving(driving)
+FilePlayerModule::FilePlayerModule(host::HostCallback hostCallback, int32_t hostValue, Driving driving)
+    : FileModuleBase(hostCallback, hostValue), driving(driving)
 {
 }
 
@@ -100,7 +100,7 @@ void FilePlayerModule::loadFile()
 
 void FilePlayerModule::changeDirection()
 {
-    if ((playDirection == 1 && increment > 0.0) || (playDirection == 0 && increment < 0.0))
+    if ((playDirection == reverse && increment > 0.0) || (playDirection == forward && increment < 0.0))
         increment = -increment;
     if (position < startFrame)
         position = startFrame;

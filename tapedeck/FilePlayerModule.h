@@ -18,7 +18,7 @@ public:
     // sample gives the same bits, and is what the identity test holds the steady runs to.
     enum class Driving : uint8_t { steadyRuns, sampleBySample };
 
-    FilePlayerModule(host::HostCallback callback, int32_t hostValue, Driving driving = Driving::steadyRuns);
+    FilePlayerModule(host::HostCallback hostCallback, int32_t hostValue, Driving driving = Driving::steadyRuns);
     ~FilePlayerModule() override;
 
     // Open: installs the first routine, builds the plugs, takes the host's rate and block
@@ -55,6 +55,12 @@ public:
         pinPlayLength = 15,
         pinCount = 16,
     };
+
+    // The values of the choice pins, as the host writes them into their variables. The engine
+    // reads any other value as neither of them.
+    enum PlayDirection : int16_t { forward = 0, reverse = 1 };
+    enum RewindMode : int16_t { rewindFull = 0, rewindFilePos = 1 };
+    enum GateMode : int16_t { gateOffOn = 0, gateTrigger = 1 };
 
     static constexpr int32_t fileNameSize = 300;
 
@@ -110,10 +116,10 @@ private:
     double  playLength = 0.0;
     double  lengthScale = 0.0;
     float   prevRewind = 0.0f;
-    int16_t rewindMode = 0;     // 0 Full, 1 File Pos
-    int16_t playDirection = 0;  // 0 forward, 1 reverse
+    int16_t rewindMode = rewindFull;  // a RewindMode
+    int16_t playDirection = forward;  // a PlayDirection
     float   prevGate = 0.0f;
-    int16_t gateMode = 0;  // 0 Off/On, 1 Trigger
+    int16_t gateMode = gateOffOn;  // a GateMode
     uint8_t playing = 0;
     float   lastFilePos = 0.0f;
     int16_t useFileLoop = 0;  // 0 Off, 1 On

@@ -3,7 +3,7 @@
 
 namespace tapedeck {
 
-bool FilePlayerModule::getPinProperties(int32_t index, host::PinDescription* d) noexcept
+bool FilePlayerModule::getPinProperties(int32_t index, host::PinDescription* description) noexcept
 {
     using namespace host;
     struct Row {
@@ -33,20 +33,20 @@ bool FilePlayerModule::getPinProperties(int32_t index, host::PinDescription* d) 
         {&filePosOut, pinOutput, datatypeSignal, "File Pos", nullptr, nullptr, 0},
         {&playLengthOut, pinOutput, datatypeSignal, "Play Length (ms)", nullptr, nullptr, 0},
     };
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(pinCount))
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(pinCount) || description == nullptr)
         return false;
 
     const Row& row = rows[index];
-    d->variable = row.variable;
-    d->direction = row.direction;
-    d->datatype = row.datatype;
-    d->name = row.name;
+    description->variable = row.variable;
+    description->direction = row.direction;
+    description->datatype = row.datatype;
+    description->name = row.name;
     if (row.defaultText)
-        d->defaultText = row.defaultText;
+        description->defaultText = row.defaultText;
     if (row.extraText)
-        d->extraText = row.extraText;
+        description->extraText = row.extraText;
     if (row.flags)
-        d->flags = row.flags;
+        description->flags = row.flags;
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include "bandstack/SectionChainSse2.h"
 #include "bench/EqualizerBands.h"
-#include "bench/PlayerPins.h"
 #include "host/PinDescription.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
 #include "modhost/lib/ModuleLibrary.h"
+#include "tapedeck/FilePlayerModule.h"
 #include "tapedeck/WaveFile.h"
 
 #include <algorithm>
@@ -147,7 +147,7 @@ Workload biquadsWorkload(const std::string& signalFile, int64_t frameLimit)
 Workload playerWorkload(const std::string& moduleDir, const std::string& waveFile, float pitch, bool reverse,
                         float startAdj, int64_t frameLimit)
 {
-    using namespace benchpins;
+    using Pin = tapedeck::FilePlayerModule::Pin;
     Workload                      work;
     const modhost::ModuleLibrary* tapedeck = library("tapedeck", moduleDir, work.error);
     if (tapedeck == nullptr)
@@ -158,14 +158,14 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
     std::shared_ptr<modhost::Instance> player = opened(*tapedeck, options, work.error);
     if (!player)
         return work;
-    player->setEnum(repeatPin, 0);
-    player->setEnum(directionPin, reverse ? 1 : 0);
-    player->setText(fileNamePin, waveFile);
-    player->announce(gatePin, 2);
-    std::fill(player->buffer(gatePin), player->buffer(gatePin) + block, 1.0f);
-    std::fill(player->buffer(startAdjPin), player->buffer(startAdjPin) + block, startAdj);
-    std::fill(player->buffer(endAdjPin), player->buffer(endAdjPin) + block, 1.0f);
-    std::fill(player->buffer(pitchPin), player->buffer(pitchPin) + block, pitch);
+    player->setEnum(Pin::pinRepeat, 0);
+    player->setEnum(Pin::pinDirection, reverse ? 1 : 0);
+    player->setText(Pin::pinWaveFile, waveFile);
+    player->announce(Pin::pinGate, 2);
+    std::fill(player->buffer(Pin::pinGate), player->buffer(Pin::pinGate) + block, 1.0f);
+    std::fill(player->buffer(Pin::pinStartAdj), player->buffer(Pin::pinStartAdj) + block, startAdj);
+    std::fill(player->buffer(Pin::pinEndAdj), player->buffer(Pin::pinEndAdj) + block, 1.0f);
+    std::fill(player->buffer(Pin::pinPitch), player->buffer(Pin::pinPitch) + block, pitch);
 
     tapedeck::WaveFile reader;
     const int64_t frames = reader.parse(waveFile.c_str()) == tapedeck::WaveFile::parseUsable ? reader.countFrames() : 0;
@@ -180,7 +180,7 @@ Workload playerWorkload(const std::string& moduleDir, const std::string& waveFil
         frameLimit > 0 ? std::min(samples, static_cast<int64_t>(std::ceil(frameLimit / speed))) : samples;
     const int64_t played = static_cast<int64_t>(std::ceil(span)) + 1;
     work.pass = [player, limit, played, samples] {
-        float* const rewindIn = player->buffer(rewindPin);
+        float* const rewindIn = player->buffer(Pin::pinRewind);
         rewindIn[0] = 1.0f;
         for (int64_t done = 0; done < limit; done += block) {
             player->process(0, block);

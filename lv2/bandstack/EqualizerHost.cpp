@@ -1,5 +1,6 @@
 #include "lv2/bandstack/EqualizerHost.h"
 
+#include "bandstack/Entry.h"
 #include "host/ModuleEvent.h"
 #include "host/PinDescription.h"
 #include "lv2/common/DefaultFloatEnvironment.h"
@@ -9,10 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-// The equalizer library's one export, linked into this plug-in. Its symbol is `main`, which C++
-// keeps for a program's entry, so it is declared under another name with that symbol.
-extern "C" host::entry::ModuleRecord* MODULE_CDECL equalizerMain(host::HostCallback callback) __asm__("main");
 
 namespace lv2 {
 
@@ -37,14 +34,14 @@ std::unique_ptr<EqualizerHost> EqualizerHost::open(double sampleRate, int32_t ca
         return nullptr;
     {
         const DefaultFloatEnvironment environment;
-        host->record = equalizerMain(&hostCallback);
+        host->record = entryMain(&hostCallback);
     }
     if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity) ||
         !host->describePins())
         return nullptr;
     dispatchTo(host->record, Opcode::open);
-    host->tell(input, host::pinStatusRunning);
-    for (int32_t pin = firstControl; pin <= lastControl; ++pin)
+    host->tell(Equalizer::inputPin, host::pinStatusRunning);
+    for (int32_t pin = Equalizer::firstControlPin; pin <= Equalizer::lastControlPin; ++pin)
         host->tell(pin, host::pinStatusChanged);
     // One silent sample takes the queued events out of the equalizer here, so that the audio
     // thread never frees them. Silence through sections at rest leaves them at rest, and every
@@ -72,7 +69,7 @@ bool EqualizerHost::describePins()
                                if (!d.variable || d.datatype != host::datatypeSignal)
                                    return false;
                                variables[pin] = d.variable;
-                               if (pin >= firstControl && pin <= lastControl) {
+                               if (pin >= Equalizer::firstControlPin && pin <= Equalizer::lastControlPin) {
                                    giveBuffer(d.variable, controls[pin], blockCapacity);
                                }
                                return true;
@@ -94,8 +91,8 @@ void EqualizerHost::setControl(int32_t pin, float value)
 void EqualizerHost::process(const float* in, float* out, int32_t count)
 {
     const float* const input = in;
-    std::memcpy(variables[EqualizerHost::input], &input, sizeof input);
-    std::memcpy(variables[output], &out, sizeof out);
+    std::memcpy(variables[Equalizer::inputPin], &input, sizeof input);
+    std::memcpy(variables[Equalizer::outputPin], &out, sizeof out);
     {
         const DefaultFloatEnvironment environment;
         record->process(record, 0, count);

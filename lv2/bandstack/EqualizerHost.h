@@ -4,10 +4,13 @@
 // its process entry. The equalizer reads a control pin at the start of every piece it processes
 // and redesigns a band whose pins moved, so a new control value in its buffer is a change it sees
 // at the next block; this host queues no event while it runs, and nothing it does there allocates.
+// It stands beside modhost's Instance, which reports faults by throwing and allocates as it runs,
+// because an LV2 host runs a plug-in on its audio thread, where neither may happen.
 //
 // Not thread-safe: one thread at a time, as the module itself requires.
 #pragma once
 
+#include "bandstack/EqualizerModule.h"
 #include "host/EntryPointAbi.h"
 
 #include <array>
@@ -19,15 +22,8 @@ namespace lv2 {
 
 class EqualizerHost {
 public:
-    // The equalizer's pins, numbered as it describes them: the audio input, the fifteen controls
-    // (frequency, shape and gain of each band, low shelf first), the audio output.
-    enum Pin : int32_t {
-        input = 0,
-        firstControl = 1,
-        lastControl = 15,
-        output = 16,
-        pinCount = 17,
-    };
+    using Equalizer = bandstack::EqualizerModule;  // whose pin numbers this host uses
+    static constexpr int32_t pinCount = Equalizer::pinCount;
 
     // Makes and opens an instance for blocks of up to `capacity` samples at `sampleRate`. Null when
     // the module makes no instance or describes other pins.

@@ -7,6 +7,8 @@
 
 namespace lv2 {
 
+using Pin = PlayerHost::Pin;
+
 FileVerdict checkFile(const std::string& path, double sampleRate)
 {
     if (!std::ifstream(path, std::ios::binary))
@@ -14,13 +16,12 @@ FileVerdict checkFile(const std::string& path, double sampleRate)
     const std::unique_ptr<PlayerHost> probe = PlayerHost::open(sampleRate, 1);
     if (!probe)
         return FileVerdict::unplayable;
-    for (PlayerHost::Pin pin :
-         {PlayerHost::rewind, PlayerHost::filePos, PlayerHost::startAdj, PlayerHost::endAdj, PlayerHost::pitch})
+    for (Pin pin : {Pin::pinRewind, Pin::pinFilePos, Pin::pinStartAdj, Pin::pinEndAdj, Pin::pinPitch})
         probe->buffer(pin)[0] = probe->defaultValue(pin);
-    probe->buffer(PlayerHost::gate)[0] = 1.0f;
+    probe->buffer(Pin::pinGate)[0] = 1.0f;
     probe->setFileName(path);
     probe->run(1);
-    return probe->buffer(PlayerHost::playLength)[0] > 0.0f ? FileVerdict::playable : FileVerdict::unplayable;
+    return probe->buffer(Pin::pinPlayLength)[0] > 0.0f ? FileVerdict::playable : FileVerdict::unplayable;
 }
 
 }  // namespace lv2

@@ -4,6 +4,7 @@
 #include "lv2/common/DefaultFloatEnvironment.h"
 #include "lv2/common/HostCalls.h"
 #include "lv2/common/RecordRegistry.h"
+#include "tapedeck/Exports.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,15 +12,12 @@
 #include <mutex>
 #include <new>
 
-// The player library's export, linked into this plug-in.
-extern "C" host::factory::ModuleRecord* MODULE_CDECL makeModule(int32_t index, int32_t selector,
-                                                                host::HostCallback callback, int32_t hostValue);
-
 namespace lv2 {
 
 namespace {
 
 using Opcode = host::factory::DispatcherOpcode;
+using Pin = PlayerHost::Pin;
 
 // Opening and closing an instance change what all instances of the library share (its pitch
 // table and the floating-point settings it records), so instances made on different threads, a
@@ -36,17 +34,16 @@ int32_t MODULE_CDECL hostCallback(void* record, int32_t opcode, int32_t index, i
     return host ? host->answer(opcode, index, value, ptr) : 0;
 }
 
-constexpr PlayerHost::Pin signalInputs[] = {PlayerHost::gate,     PlayerHost::rewind, PlayerHost::filePos,
-                                            PlayerHost::startAdj, PlayerHost::endAdj, PlayerHost::pitch};
-constexpr PlayerHost::Pin outputs[] = {PlayerHost::outputL, PlayerHost::outputR, PlayerHost::filePosOut,
-                                       PlayerHost::playLength};
+constexpr Pin signalInputs[] = {Pin::pinGate,     Pin::pinRewind, Pin::pinFilePos,
+                                Pin::pinStartAdj, Pin::pinEndAdj, Pin::pinPitch};
+constexpr Pin outputs[] = {Pin::pinOutputL, Pin::pinOutputR, Pin::pinFilePosOut, Pin::pinPlayLength};
 
 // The datatype each pin must have for this host to drive it.
 int32_t expectedDatatype(int32_t pin)
 {
-    if (pin == PlayerHost::waveFile)
+    if (pin == Pin::pinWaveFile)
         return host::datatypeText;
-    if (pin >= PlayerHost::direction && pin <= PlayerHost::gateMode)
+    if (pin >= Pin::pinDirection && pin <= Pin::pinGateMode)
         return host::datatypeEnum;
     return host::datatypeSignal;
 }
@@ -69,7 +66,7 @@ std::unique_ptr<PlayerHost> PlayerHost::open(double sampleRate, int32_t capacity
     {
         const std::lock_guard<std::mutex> lock(libraryLock());
         const DefaultFloatEnvironment     environment;
-        host->record = makeModule(0, 1, &hostCallback, 0);
+        host->record = makeModule(0, host::factory::makeModuleSelector, &hostCallback, 0);
     }
     if (!host->record || !admit<Opcode>(registry(), host->record, host.get(), sampleRate, capacity) ||
         !host->describePins())
@@ -132,7 +129,7 @@ void PlayerHost::setFileName(const std::string& name)
     fileName = name;
     nameFitted = true;
     asleep = false;
-    tell(Change{0, waveFile, host::pinStatusChanged, false, 0});
+    tell(Change{0, Pin::pinWaveFile, host::pinStatusChanged, false, 0});
 }
 
 // A sleeping module wakes for a change or a moved input, and hears again of every input that
@@ -227,7 +224,7 @@ int32_t PlayerHost::answer(int32_t opcode, int32_t index, int32_t value, void* p
     case host::HostOpcode::getPinText:
         // A name that does not fit goes over cut and without its terminating zero, so that the
         // module refuses it rather than opening some other file.
-        if (index == waveFile && ptr && value > 0) {
+        if (index == Pin::pinWaveFile && ptr && value > 0) {
             const size_t size = static_cast<size_t>(value);
             nameFitted = fileName.size() < size;
             std::memcpy(ptr, fileName.data(), std::min(fileName.size(), size));

@@ -3,12 +3,15 @@
 // through its record's event entry at their own samples, and each block handed to its current
 // process routine in pieces between those changes. An instance that asked to sleep is not called:
 // its outputs hold their last sample until a change comes or an input moves, and then the inputs
-// that change from sample to sample are told again.
+// that change from sample to sample are told again. It stands beside modhost's Instance, which
+// reports faults by throwing and allocates as it runs, because an LV2 host runs a plug-in on its
+// audio thread, where neither may happen: this host's storage is reserved when it opens.
 //
 // Not thread-safe: one thread at a time, as the module itself requires.
 #pragma once
 
 #include "host/FactoryExportAbi.h"
+#include "tapedeck/FilePlayerModule.h"
 
 #include <array>
 #include <cstdint>
@@ -21,25 +24,8 @@ namespace lv2 {
 class PlayerHost {
 public:
     // The player's pins, numbered as it describes them.
-    enum Pin : int32_t {
-        gate = 0,
-        rewind = 1,
-        waveFile = 2,
-        filePos = 3,
-        startAdj = 4,
-        endAdj = 5,
-        pitch = 6,
-        direction = 7,
-        repeat = 8,
-        useFileLoop = 9,
-        rewindMode = 10,
-        gateMode = 11,
-        outputL = 12,
-        outputR = 13,
-        filePosOut = 14,
-        playLength = 15,
-        pinCount = 16,
-    };
+    using Pin = tapedeck::FilePlayerModule::Pin;
+    static constexpr int32_t pinCount = Pin::pinCount;
     static constexpr int32_t inputCount = 12;  // pins 0 to 11
     static constexpr int32_t neverTold = -1;   // the status of an input the module was never told of
     static constexpr size_t  maxChanges = 96;  // changes one block can carry

@@ -1,6 +1,7 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 
 #include "lv2/tapedeck/FileCheck.h"
+#include "lv2/tapedeck/FileImageMessages.h"
 #include "lv2/tapedeck/FileMessages.h"
 
 #include <lv2/atom/util.h>
@@ -65,7 +66,11 @@ TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* con
         lv2_log_error(&logger, "tapedeck: the host lacks the feature <%s>\n", missing);
         return nullptr;
     }
-    return new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), map, logger, schedule);
+    auto* const plugin =
+        new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), map, logger, schedule);
+    if (plugin)
+        plugin->imageLimit = fileImageLimit(options, map);
+    return plugin;
 }
 
 TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, LV2_URID_Map* map, const LV2_Log_Logger& logger_,
@@ -202,10 +207,10 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
         notes = noteChanges[used++].state;
     tellInputs(p, notes);
 
-    const std::pair<Port, PlayerHost::Pin> plainInputs[] = {{portRewind, PlayerHost::rewind},
-                                                            {portFilePos, PlayerHost::filePos},
-                                                            {portStartAdj, PlayerHost::startAdj},
-                                                            {portEndAdj, PlayerHost::endAdj}};
+    const std::pair<Port, PlayerHost::Pin> plainInputs[] = {{portRewind, PlayerHost::Pin::pinRewind},
+                                                            {portFilePos, PlayerHost::Pin::pinFilePos},
+                                                            {portStartAdj, PlayerHost::Pin::pinStartAdj},
+                                                            {portEndAdj, PlayerHost::Pin::pinEndAdj}};
     for (const auto& [port, pin] : plainInputs) {
         float* const in = p.buffer(pin);
         for (int32_t k = 0; k < count; ++k)
@@ -218,9 +223,9 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
         const int32_t     at = static_cast<int32_t>(change.frame - start);
         fillNotes(p, start, from, at, notes);
         if (change.state.gateOpen != notes.gateOpen)
-            p.tellAt(at, PlayerHost::gate, host::pinStatusRunning);
+            p.tellAt(at, PlayerHost::Pin::pinGate, host::pinStatusRunning);
         if (semitones(change.state) != semitones(notes))
-            p.tellAt(at, PlayerHost::pitch, host::pinStatusRunning);
+            p.tellAt(at, PlayerHost::Pin::pinPitch, host::pinStatusRunning);
         notes = change.state;
         from = at;
     }
@@ -233,14 +238,14 @@ void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
     p.run(count);
 
     for (const auto& [port, pin] :
-         {std::pair{portOutputL, PlayerHost::outputL}, std::pair{portOutputR, PlayerHost::outputR}})
+         {std::pair{portOutputL, PlayerHost::Pin::pinOutputL}, std::pair{portOutputR, PlayerHost::Pin::pinOutputR}})
         if (auto* const out = static_cast<float*>(ports[port]))
             std::copy(p.buffer(pin), p.buffer(pin) + count, out + start);
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
-        *out = p.buffer(PlayerHost::filePosOut)[count - 1];
+        *out = p.buffer(PlayerHost::Pin::pinFilePosOut)[count - 1];
     // Play Length's volts read as milliseconds.
     if (auto* const out = static_cast<float*>(ports[portPlayLength]))
-        *out = static_cast<float>(p.buffer(PlayerHost::playLength)[count - 1] * 10.0);
+        *out = static_cast<float>(p.buffer(PlayerHost::Pin::pinPlayLength)[count - 1] * 10.0);
 }
 
 // The twelve inputs in pin order, each told when the player has not heard its present status or
@@ -253,19 +258,19 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
     int32_t        cv = 0;
     for (int32_t index = 0; index < PlayerHost::inputCount; ++index) {
         const auto pin = static_cast<PlayerHost::Pin>(index);
-        if (pin == PlayerHost::waveFile)
+        if (pin == PlayerHost::Pin::pinWaveFile)
             continue;
-        if (pin >= PlayerHost::direction) {
-            const int16_t choice = choiceOf(choicePorts[pin - PlayerHost::direction], pin);
+        if (pin >= PlayerHost::Pin::pinDirection) {
+            const int16_t choice = choiceOf(choicePorts[pin - PlayerHost::Pin::pinDirection], pin);
             if (p.toldStatus(pin) == PlayerHost::neverTold || p.toldChoice(pin) != choice)
                 p.chooseAt(0, pin, choice);
             continue;
         }
         const Port    port = cvPorts[cv++];
-        const bool    keyed = pin == PlayerHost::gate || pin == PlayerHost::pitch;
+        const bool    keyed = pin == PlayerHost::Pin::pinGate || pin == PlayerHost::Pin::pinPitch;
         const int32_t status = keyed || ports[port] ? host::pinStatusRunning : host::pinStatusChanged;
-        const bool    moved = (pin == PlayerHost::gate && notes.gateOpen != toldGateOpen) ||
-                           (pin == PlayerHost::pitch && semitones(notes) != toldSemitones);
+        const bool    moved = (pin == PlayerHost::Pin::pinGate && notes.gateOpen != toldGateOpen) ||
+                           (pin == PlayerHost::Pin::pinPitch && semitones(notes) != toldSemitones);
         if (p.toldStatus(pin) != status || moved)
             p.tellAt(0, pin, status);
     }
@@ -276,13 +281,13 @@ void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
 // a semitone is 1/12 V; a pin value of 1.0 is 10 V.
 void TapedeckPlugin::fillNotes(PlayerHost& p, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const
 {
-    float* const gate = p.buffer(PlayerHost::gate);
-    float* const pitch = p.buffer(PlayerHost::pitch);
+    float* const gate = p.buffer(PlayerHost::Pin::pinGate);
+    float* const pitch = p.buffer(PlayerHost::Pin::pinPitch);
     const double shiftVolts = semitones(notes) / 12.0;
     for (int32_t k = from; k < to; ++k) {
         const uint32_t frame = start + static_cast<uint32_t>(k);
-        gate[k] = notes.gateOpen ? 1.0f : cvAt(portGate, frame, PlayerHost::gate);
-        pitch[k] = static_cast<float>((cvAt(portPitch, frame, PlayerHost::pitch) * 10.0 + shiftVolts) / 10.0);
+        gate[k] = notes.gateOpen ? 1.0f : cvAt(portGate, frame, PlayerHost::Pin::pinGate);
+        pitch[k] = static_cast<float>((cvAt(portPitch, frame, PlayerHost::Pin::pinPitch) * 10.0 + shiftVolts) / 10.0);
     }
 }
 
@@ -333,28 +338,43 @@ void TapedeckPlugin::requestFile(std::unique_lock<std::mutex>& lock, const char*
     }
     if (!lock.owns_lock())
         lock.lock();
-    loadFile(std::string(path, size - 1));
+    const std::string name(path, size - 1);
+    loadFile(name, loadImage(name));
     setReportedFile(path, size);
 }
 
-// With moduleLock held: the player, when there is one, loads the file before this returns.
-void TapedeckPlugin::loadFile(const std::string& path)
+// Off the audio thread, without moduleLock: the file read whole into memory, or found there.
+FileImageRegistry::Load TapedeckPlugin::loadImage(const std::string& path) const
+{
+    if (path.empty())
+        return FileImageRegistry::Load{nullptr, platform::WholeFileResult::openFailed, 0};
+    return FileImageRegistry::shared().acquire(path, imageLimit);
+}
+
+// With moduleLock held: the player, when there is one, opens the file's image before this
+// returns. Answers the image held before, which the caller lets go of once it has let go of the
+// lock.
+std::shared_ptr<const FileImage> TapedeckPlugin::loadFile(const std::string& path, FileImageRegistry::Load load)
 {
     fileName = path;
     {
         const std::lock_guard<std::mutex> lock(savedLock);
         savedFile = path;
     }
+    std::swap(image, load);
     if (player) {
         player->setFileName(fileName);
         reportProblems();
     }
+    return std::move(load.image);
 }
 
 // The player plays silence for a file it cannot play and says nothing; the host's log hears why.
 void TapedeckPlugin::reportProblems()
 {
     if (fileName.empty())
+        return;
+    if (logImageRefusal(logger, fileName, image, imageLimit))
         return;
     if (!player->fileNameFitted()) {
         lv2_log_error(&logger, "tapedeck: the file name is too long for the player; playing silence: %s\n",
@@ -384,17 +404,21 @@ void TapedeckPlugin::setReportedFile(const char* path, uint32_t size)
     reportPending = true;
 }
 
-// On the worker's thread: the path of a patch:Set or of a restore, loaded under moduleLock. The
-// response tells the audio thread which file it now plays.
+// On the worker's thread: the path of a patch:Set or of a restore, read into memory while the
+// player plays on, then opened under moduleLock; the image it replaces is let go here, once the
+// player has let go of it. The response tells the audio thread which file it now plays.
 LV2_Worker_Status TapedeckPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                        uint32_t size, const void* data)
 {
-    const auto* const text = static_cast<const char*>(data);
-    const std::string path(text, strnlen(text, size));
+    const auto* const                text = static_cast<const char*>(data);
+    const std::string                path(text, strnlen(text, size));
+    FileImageRegistry::Load          load = loadImage(path);
+    std::shared_ptr<const FileImage> replaced;
     {
         const std::lock_guard<std::mutex> lock(moduleLock);
-        loadFile(path);
+        replaced = loadFile(path, std::move(load));
     }
+    replaced.reset();
     return respond(handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
 }
 
@@ -457,8 +481,9 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         worker->schedule_work(worker->handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
         return LV2_STATE_SUCCESS;
     }
+    FileImageRegistry::Load           load = loadImage(path);
     const std::lock_guard<std::mutex> lock(moduleLock);
-    loadFile(path);
+    loadFile(path, std::move(load));
     setReportedFile(path.c_str(), static_cast<uint32_t>(path.size() + 1));
     return LV2_STATE_SUCCESS;
 }

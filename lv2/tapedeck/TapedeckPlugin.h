@@ -5,10 +5,14 @@
 // made under `moduleLock`: the audio thread only tries it and plays silence for a block it cannot
 // have, so it never waits; the worker, activation and a restore without a worker take it and
 // wait. Loading a file happens inside the player (its file pin's change), so the worker holds the
-// lock while it loads, and the audio thread plays silence until the load is done. Saving reads a
-// copy of the file name under a lock of its own, which the audio thread never takes.
+// lock while the player opens it, and the audio thread plays silence meanwhile. The worker reads
+// the file whole into memory before it takes the lock; the player then reads only that image, so
+// no file call is made on the audio thread. Saving reads a copy of the file name under a lock of
+// its own, which the audio thread never takes.
 #pragma once
 
+#include "lv2/tapedeck/FileImageLimit.h"
+#include "lv2/tapedeck/FileImageRegistry.h"
 #include "lv2/tapedeck/NoteGate.h"
 #include "lv2/tapedeck/PlayerHost.h"
 #include "lv2/tapedeck/TapedeckUris.h"
@@ -94,13 +98,15 @@ private:
     void    fillNotes(PlayerHost& player, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const;
     void    silence(uint32_t from, uint32_t to);
     void    requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
-    void    loadFile(const std::string& path);
     void    reportProblems();
     void    setReportedFile(const char* path, uint32_t size);
     float   cvAt(Port port, uint32_t frame, PlayerHost::Pin pin) const;
     int16_t choiceOf(Port port, PlayerHost::Pin pin) const;
     int32_t rootNote() const;
     int32_t semitones(const NoteState& notes) const { return notes.note >= 0 ? notes.note - root : 0; }
+
+    FileImageRegistry::Load          loadImage(const std::string& path) const;
+    std::shared_ptr<const FileImage> loadFile(const std::string& path, FileImageRegistry::Load load);
 
     const double                 rate;
     const int32_t                capacity;
@@ -113,6 +119,8 @@ private:
     std::mutex                  moduleLock;
     std::unique_ptr<PlayerHost> player;    // while active
     std::string                 fileName;  // the file the player is told of, and told again when activated
+    FileImageRegistry::Load     image;     // fileName's, held until another file replaces it or cleanup
+    int64_t                     imageLimit = defaultFileImageLimit;
 
     std::mutex  savedLock;
     std::string savedFile;  // fileName, for save

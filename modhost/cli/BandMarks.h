@@ -3,8 +3,8 @@
 #pragma once
 
 #include "modhost/lib/Instance.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/ResponseMeasurement.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/response/ResponseMeasurement.h"
 
 #include <string>
 #include <vector>

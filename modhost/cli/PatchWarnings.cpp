@@ -5,7 +5,6 @@
 #include "modhost/lib/NumberText.h"
 #include "modhost/modules/EqualizerBands.h"
 #include "modhost/modules/ModuleIds.h"
-#include "tapedeck/WaveFile.h"
 
 #include <set>
 
@@ -63,10 +62,7 @@ void fastFiles(const BoundModule& module, double sampleRate, const std::string& 
         const PinInfo& pin = module.instance->pins()[static_cast<size_t>(feed.pin)];
         if (feed.kind != PinFeed::Kind::text || !(pin.flags & host::pinFlagFileName) || !told.insert(feed.text).second)
             continue;
-        tapedeck::WaveFile file;
-        if (file.parse(feed.text.c_str()) != tapedeck::WaveFile::parseUsable)
-            continue;
-        const int32_t rate = file.formatSampleRate();
+        const int32_t rate = feed.fileRate;
         if (rate <= sampleRate)
             continue;
         warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + pin.name + ": the file runs at " +

@@ -5,7 +5,7 @@
 // PinRoles.h; a module describes only its pins.
 #pragma once
 
-#include "modhost/render/PatchBinding.h"
+#include "modhost/patch/PatchBinding.h"
 
 #include <string>
 #include <vector>

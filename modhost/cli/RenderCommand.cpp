@@ -3,15 +3,16 @@
 #include "modhost/cli/App.h"
 #include "modhost/cli/PatchWarnings.h"
 #include "modhost/cli/RenderReport.h"
-#include "modhost/render/LevelMeter.h"
-#include "modhost/render/OutputTarget.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/PatchFile.h"
-#include "modhost/render/PendingFile.h"
-#include "modhost/render/ProgressBar.h"
+#include "modhost/output/GainStage.h"
+#include "modhost/output/LevelMeter.h"
+#include "modhost/output/NormalizePass.h"
+#include "modhost/output/PendingFile.h"
+#include "modhost/output/ProgressBar.h"
+#include "modhost/output/WaveWriter.h"
+#include "modhost/patch/OutputTarget.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/patch/PatchFile.h"
 #include "modhost/render/Renderer.h"
-#include "modhost/render/ScratchSamples.h"
-#include "modhost/render/WaveWriter.h"
 #include "platform/Interrupt.h"
 #include "platform/StandardStreams.h"
 
@@ -64,20 +65,140 @@ std::string withoutExtension(const std::string& path)
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
 }
 
+// Where a render goes: the command line's -o, else the patch's [output] file, else the patch's
+// name with .wav; "-" is standard output.
+struct RenderTarget {
+    std::string path;
+    bool        toStandardOutput = false;
+    std::string label;  // for messages: the path, or "standard output"
+};
+
+RenderTarget renderTarget(const std::string& patchPath, const RenderOptions& options, const BoundPatch& patch)
+{
+    RenderTarget target;
+    target.path = !options.output.empty()     ? options.output
+                  : !patch.outputPath.empty() ? patch.outputPath
+                                              : withoutExtension(patchPath) + ".wav";
+    target.toStandardOutput = target.path == "-";
+    target.label = target.toStandardOutput ? "standard output" : target.path;
+    return target;
+}
+
+void stopIfInterrupted()
+{
+    if (platform::interruptPending())
+        throw Error(ErrorKind::interrupted, "interrupted; nothing written");
+}
+
 // The first sample that is not a finite number, by its channel, the output it comes from and its
 // time: no output may hold one.
 std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 {
-    const size_t         c = meter.firstNonFiniteChannel();
-    const OutputChannel& channel = patch.channels[c];
+    const size_t         channelIndex = meter.firstNonFiniteChannel();
+    const OutputChannel& channel = patch.channels[channelIndex];
     const BoundModule&   source = patch.modules[static_cast<size_t>(channel.module)];
     char                 text[400];
     std::snprintf(text, sizeof text,
                   "channel %d (%s.%s) holds a sample that is not a finite number (NaN or infinite) at %.6f s; "
                   "nothing written",
-                  static_cast<int>(c + 1), source.name.c_str(),
+                  static_cast<int>(channelIndex + 1), source.name.c_str(),
                   source.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
                   static_cast<double>(meter.firstNonFiniteFrame()) / patch.sampleRate);
+    return text;
+}
+
+// A render's way out: a file under a temporary name beside it, or standard output as the samples
+// come; at a fixed gain if the patch gives one, or to normalize, through a first pass that keeps
+// the whole render. Every sample that reaches the writer passes the meter.
+class RenderOutput {
+public:
+    RenderOutput(const BoundPatch& patch, const RenderTarget& target)
+        : patch(patch), target(target), writer(target.toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter()),
+          gain(patch.channels.size(), patch.format, patch.gainDb)
+    {
+        if (!target.toStandardOutput)
+            file.emplace(target.path);
+        if (patch.normalizeDb)
+            normalize.emplace(patch.channels.size(), patch.format, *patch.normalizeDb);
+    }
+
+    // Each throws Error.
+    void open()
+    {
+        if (file)
+            file->create();
+        writer->open(file ? file->partialPath() : target.path, static_cast<int32_t>(patch.channels.size()),
+                     static_cast<int32_t>(std::lround(patch.sampleRate)), patch.format);
+        if (normalize)
+            normalize->open();
+    }
+
+    void add(const float* samples, int32_t frames)
+    {
+        if (normalize) {
+            normalize->add(samples, frames);
+            refuseNonFinite(normalize->levels());
+            return;
+        }
+        const float* const scaled = gain.apply(samples, frames);
+        refuseNonFinite(gain.meter());
+        writer->write(scaled, frames);
+    }
+
+    // Normalizing: the whole render at the one gain that puts its loudest sample at the peak asked
+    // for. Then the file is completed and put in place.
+    void finish()
+    {
+        if (normalize) {
+            gain = GainStage(patch.channels.size(), patch.format, normalize->gainDb());
+            normalize->replay(patch.blockSize, [&](const float* samples, int32_t frames) {
+                stopIfInterrupted();
+                writer->write(gain.apply(samples, frames), frames);
+            });
+        }
+        writer->close();
+        if (file)
+            file->commit();
+    }
+
+    const LevelMeter& meter() const { return gain.meter(); }
+
+    // "gain -3.0 dB", "normalized to -1.0 dBFS (gain +2.3 dB)", or empty.
+    std::string applied() const
+    {
+        if (normalize) {
+            char text[96];
+            std::snprintf(text, sizeof text, "normalized to %.1f dBFS (gain %s)", *patch.normalizeDb,
+                          gainText(normalize->gainDb()).c_str());
+            return text;
+        }
+        return patch.gainDb ? "gain " + gainText(*patch.gainDb) : "";
+    }
+
+private:
+    void refuseNonFinite(const LevelMeter& levels) const
+    {
+        if (levels.firstNonFiniteFrame() >= 0)
+            throw Error(ErrorKind::output, nonFiniteSample(patch, levels));
+    }
+
+    const BoundPatch&            patch;
+    const RenderTarget&          target;
+    std::optional<PendingFile>   file;
+    std::unique_ptr<WaveWriter>  writer;
+    std::optional<NormalizePass> normalize;
+    GainStage                    gain;  // the patch's, or once normalizing has measured, the one it found
+};
+
+// "12.3x real time, 45.6% of it in the modules"
+std::string speedText(const RenderResult& result, double seconds, double wallSeconds)
+{
+    const double times = wallSeconds > 0.0 ? seconds / wallSeconds : 0.0;
+    const double inModules =
+        result.cycles > 0 ? 100.0 * static_cast<double>(result.moduleCycles) / static_cast<double>(result.cycles) : 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*fx real time, %.1f%% of it in the modules", times < 100.0 ? 1 : 0, times,
+                  inModules);
     return text;
 }
 
@@ -85,139 +206,67 @@ std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 
 int runRender(const std::string& patchPath, const RenderOptions& options, const ModuleSearchPath& modules)
 {
-    // 1. Read the patch and check it against its modules.
+    // 1. Read the patch, check it against its modules, and see that its output destroys none of
+    // its inputs.
     BoundPatch patch;
     try {
         patch = bindPatch(loadPatchFile(patchPath), modules);
     } catch (const Error& e) {
         return fatal(e);
     }
-    const std::string              output = !options.output.empty()     ? options.output
-                                            : !patch.outputPath.empty() ? patch.outputPath
-                                                                        : withoutExtension(patchPath) + ".wav";
-    const bool                     toStandardOutput = output == "-";
-    const std::string              target = toStandardOutput ? "standard output" : output;
+    const RenderTarget             target = renderTarget(patchPath, options, patch);
     const std::vector<std::string> warnings =
         options.quiet ? std::vector<std::string>() : patchWarnings(patch, patchPath);
-    if (!toStandardOutput) {
+    if (!target.toStandardOutput) {
         try {
-            checkOutputIsNoInput(output, patchPath, patch);
+            checkOutputIsNoInput(target.path, patchPath, patch);
         } catch (const Error& e) {
             return fatal(e);
         }
     }
 
-    // 2. Open the output: a file under a temporary name beside it, or standard output as the
-    // samples come.
-    const size_t               channels = patch.channels.size();
-    std::optional<PendingFile> file;
-    if (!toStandardOutput)
-        file.emplace(output);
-    std::unique_ptr<WaveWriter> writer = toStandardOutput ? makeWaveStreamWriter() : makeWaveWriter();
+    // 2. Open the output.
+    RenderOutput output(patch, target);
     try {
-        if (file)
-            file->create();
-        writer->open(toStandardOutput ? output : file->partialPath(), static_cast<int32_t>(channels),
-                     static_cast<int32_t>(std::lround(patch.sampleRate)), patch.format);
+        output.open();
     } catch (const Error& e) {
-        return fatal(e, target);
+        return fatal(e, target.label);
     }
 
-    // 3. Render, block by block, into the file; at a fixed gain if the patch gives one. To
-    // normalize, into a scratch file first, measuring the peak on the way.
-    LevelMeter         meter(channels, patch.format);
-    LevelMeter         firstPass(channels, patch.format);
-    ScratchSamples     scratch;
-    const double       factor = patch.gainDb ? factorOf(*patch.gainDb) : 1.0;
-    std::vector<float> scaled;
-    const auto         refuseNonFinite = [&](const LevelMeter& levels) {
-        if (levels.firstNonFiniteFrame() >= 0)
-            throw Error(ErrorKind::output, nonFiniteSample(patch, levels));
-    };
-    const auto written = [&](const float* samples, int32_t frames) {
-        const size_t count = static_cast<size_t>(frames) * channels;
-        if (patch.gainDb) {
-            scaled.assign(samples, samples + count);
-            applyGain(scaled.data(), count, factor);
-            samples = scaled.data();
-        }
-        meter.add(samples, frames);
-        refuseNonFinite(meter);
-        writer->write(samples, frames);
-    };
+    // 3. Render, block by block, into the output, and complete it.
     ProgressBar  progress(patch.frames, patch.sampleRate,
                           platform::standardErrorIsTerminal() && patch.frames > patch.sampleRate);
-    std::string  applied = patch.gainDb ? "gain " + gainText(*patch.gainDb) : "";
     RenderResult result;
     double       wallSeconds = 0.0;
     try {
-        if (patch.normalizeDb)
-            scratch.open();
         const auto started = std::chrono::steady_clock::now();
         result = render(
             patch,
             [&](const float* samples, int32_t frames) {
-                if (platform::interruptPending())
-                    throw Error(ErrorKind::interrupted, "interrupted; nothing written");
-                if (!patch.normalizeDb)
-                    return written(samples, frames);
-                firstPass.add(samples, frames);
-                refuseNonFinite(firstPass);
-                scratch.append(samples, static_cast<size_t>(frames) * channels);
+                stopIfInterrupted();
+                output.add(samples, frames);
             },
             [&](int64_t done) { progress.update(done); });
         wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         progress.finish();
-
-        // 4. Normalizing: the whole render at the one gain that puts its loudest sample at the
-        // peak asked for. Silence stays silence.
-        if (patch.normalizeDb) {
-            double peakDb = -INFINITY;
-            for (size_t c = 0; c < channels; ++c)
-                peakDb = std::max(peakDb, firstPass.peakDb(c));
-            const double       gainDb = std::isfinite(peakDb) ? *patch.normalizeDb - peakDb : 0.0;
-            const double       normalizeFactor = factorOf(gainDb);
-            std::vector<float> block(static_cast<size_t>(patch.blockSize) * channels);
-            scratch.rewind();
-            for (size_t got; (got = scratch.read(block.data(), block.size())) > 0;) {
-                if (platform::interruptPending())
-                    throw Error(ErrorKind::interrupted, "interrupted; nothing written");
-                applyGain(block.data(), got, normalizeFactor);
-                meter.add(block.data(), static_cast<int32_t>(got / channels));
-                writer->write(block.data(), static_cast<int32_t>(got / channels));
-            }
-            char text[96];
-            std::snprintf(text, sizeof text, "normalized to %.1f dBFS (gain %s)", *patch.normalizeDb,
-                          gainText(gainDb).c_str());
-            applied = text;
-        }
-
-        // 5. Complete the file and put it in place.
-        writer->close();
-        if (file)
-            file->commit();
+        output.finish();
     } catch (const Error& e) {
         progress.finish();
-        return fatal(e, target);
+        return fatal(e, target.label);
     }
 
-    // 6. What went wrong on the way, and what the output holds.
+    // 4. What went wrong on the way, and what the output holds.
+    const double seconds = static_cast<double>(result.frames) / patch.sampleRate;
     if (result.reachedLimit)
         std::fprintf(stderr, "modhost: %s: stopped after %.0f s, before every module went quiet\n", patchPath.c_str(),
-                     static_cast<double>(result.frames) / patch.sampleRate);
+                     seconds);
     if (!options.quiet) {
         for (const std::string& warning : warnings)
             warn(warning);
-        warnClipping(target, patch, meter);
+        warnClipping(target.label, patch, output.meter());
     }
-    const double seconds = static_cast<double>(result.frames) / patch.sampleRate;
-    const double times = wallSeconds > 0.0 ? seconds / wallSeconds : 0.0;
-    const double inModules =
-        result.cycles > 0 ? 100.0 * static_cast<double>(result.moduleCycles) / static_cast<double>(result.cycles) : 0.0;
-    char speed[64];
-    std::snprintf(speed, sizeof speed, "%.*fx real time, %.1f%% of it in the modules", times < 100.0 ? 1 : 0, times,
-                  inModules);
-    printSummary(target, patch, result.frames, meter, applied, speed);
+    printSummary(target.label, patch, result.frames, output.meter(), output.applied(),
+                 speedText(result, seconds, wallSeconds));
     return exitOk;
 }
 

@@ -73,15 +73,4 @@ std::string gainText(double db)
     return text;
 }
 
-double factorOf(double db)
-{
-    return std::pow(10.0, db / 20.0);
-}
-
-void applyGain(float* samples, size_t count, double factor)
-{
-    for (size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<float>(static_cast<double>(samples[i]) * factor);
-}
-
 }  // namespace modhost

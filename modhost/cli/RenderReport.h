@@ -2,8 +2,8 @@
 // audio: each warning once, and the summary line of what came out.
 #pragma once
 
-#include "modhost/render/LevelMeter.h"
-#include "modhost/render/PatchBinding.h"
+#include "modhost/output/LevelMeter.h"
+#include "modhost/patch/PatchBinding.h"
 
 #include <cstdint>
 #include <string>
@@ -24,11 +24,5 @@ void printSummary(const std::string& label, const BoundPatch& patch, int64_t fra
 
 // "+2.3 dB"
 std::string gainText(double db);
-
-// 10^(dB/20)
-double factorOf(double db);
-
-// Every sample times `factor`, rounded once to float.
-void applyGain(float* samples, size_t count, double factor);
 
 }  // namespace modhost

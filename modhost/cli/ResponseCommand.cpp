@@ -3,11 +3,11 @@
 #include "modhost/cli/App.h"
 #include "modhost/cli/BandMarks.h"
 #include "modhost/lib/ModuleDescription.h"
-#include "modhost/render/PatchBinding.h"
-#include "modhost/render/PatchError.h"
-#include "modhost/render/PendingFile.h"
-#include "modhost/render/ResponseMeasurement.h"
-#include "modhost/render/ResponsePlot.h"
+#include "modhost/output/PendingFile.h"
+#include "modhost/patch/PatchBinding.h"
+#include "modhost/patch/PatchError.h"
+#include "modhost/response/ResponseMeasurement.h"
+#include "modhost/response/ResponsePlot.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -54,7 +54,6 @@ PinSetting settingFrom(const std::string& argument)
     return setting;
 }
 
-// The module's own name for the plot's title; the library's where the module gives none.
 // The module's own name and identifier, for the title and the bands it marks; the library's name
 // alone when the module gives none.
 ModuleDescription describedOr(const ModuleLibrary& library, const std::string& libraryName)
@@ -87,57 +86,41 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
     if (!output.empty() && !csv && !endsWith(output, ".svg"))
         return fatal(exitBadInput, "%s: the output is a .svg picture or a .csv table", output.c_str());
 
-    // 1. One module, its pins set from the command line; its first signal input gets the impulse.
-    std::string path;
-    try {
-        path = modules.resolve(libraryName);
-    } catch (const Error& e) {
-        return fatal(e);
-    }
+    // 1. One module, its pins set from the command line, bound like a patch of it alone; its first
+    // signal input gets the impulse. A name the search does not know is told in the search's words.
+    Patch setup;
+    setup.path = commandLine;
+    setup.folder = ".";
+    setup.sampleRate = sampleRate;
+    setup.blockSize = 1024;
     BoundPatch patch;
-    patch.sampleRate = sampleRate;
-    patch.blockSize = 1024;
-    std::string moduleName;
-    std::string moduleId;
-    std::string inputName, outputName;
     try {
-        BoundModule module;
+        PatchModule& module = setup.modules.emplace_back();
         module.name = libraryName;
-        module.library = loadModuleLibrary(path, modules, commandLine, 0, "LIBRARY");
-        InstanceOptions options;
-        options.sampleRate = static_cast<float>(sampleRate);
-        options.blockSize = patch.blockSize;
-        module.instance = Instance::create(*module.library, options);
-        const int32_t input = responseInputPin(*module.instance);
-        const int32_t output = responseOutputPin(*module.instance);
-        if (input < 0 || output < 0)
-            return fatal(exitBadInput, "%s: the module has no signal input and output to measure", libraryName.c_str());
-        inputName = module.instance->pins()[static_cast<size_t>(input)].name;
-        outputName = module.instance->pins()[static_cast<size_t>(output)].name;
-        const ModuleDescription description = describedOr(*module.library, libraryName);
-        moduleName = description.name;
-        moduleId = description.id;
-
-        PatchModule setup;
-        setup.name = libraryName;
+        module.library = modules.resolve(libraryName);
         for (const std::string& s : settings)
-            setup.pins.push_back(settingFrom(s));
+            module.pins.push_back(settingFrom(s));
         const auto noConnections = [](const PinReference& reference, const std::string& key) -> OutputChannel {
             throw patchError(commandLine, 0, key,
                              "a measured module takes no connection (\"" + reference.module + "." + reference.pin +
                                  "\")");
         };
-        module.feeds = bindInputs(*module.instance, setup, sampleRate, commandLine, ".", noConnections);
-        patch.modules.push_back(std::move(module));
-        patch.order = {0};
+        patch = bindPatch(setup, modules, PatchTerms{"LIBRARY", noConnections});
     } catch (const Error& e) {
         return fatal(e);
     }
+    const BoundModule& measured = patch.modules.front();
+    const int32_t      inputPin = responseInputPin(*measured.instance);
+    const int32_t      outputPin = responseOutputPin(*measured.instance);
+    if (inputPin < 0 || outputPin < 0)
+        return fatal(exitBadInput, "%s: the module has no signal input and output to measure", libraryName.c_str());
+    const std::string       inputName = measured.instance->pins()[static_cast<size_t>(inputPin)].name;
+    const std::string       outputName = measured.instance->pins()[static_cast<size_t>(outputPin)].name;
+    const ModuleDescription description = describedOr(*measured.library, libraryName);
 
     // 2. Measure; a module whose output the impulse never reaches has no response to show.
-    const BoundModule&  measured = patch.modules.front();
     const ResponseCurve curve =
-        measureResponse(patch, bandMarks(moduleId, *measured.instance, measured.feeds, sampleRate));
+        measureResponse(patch, bandMarks(description.id, *measured.instance, measured.feeds, sampleRate));
     if (curve.silent)
         return fatal(exitBadInput,
                      "%s: an impulse on its input \"%s\" never reaches its output \"%s\"; response measures a "
@@ -160,7 +143,7 @@ int runResponse(const std::string& libraryName, const std::vector<std::string>& 
         if (csv)
             writeResponseCsv(out, curve);
         else
-            writeResponseSvg(out, curve, titleOf(moduleName, settings, sampleRate));
+            writeResponseSvg(out, curve, titleOf(description.name, settings, sampleRate));
         if (!out.flush())
             return fatal(exitFailure, "cannot write %s", output.c_str());
     }

@@ -14,9 +14,7 @@ int32_t code(DispatcherOpcode opcode)
 }  // namespace
 
 EntryPointBinding::EntryPointBinding(const ModuleLibrary& library)
-    : ModuleBinding({code(DispatcherOpcode::open), code(DispatcherOpcode::close), code(DispatcherOpcode::setSampleRate),
-                     code(DispatcherOpcode::setBlockSize), code(DispatcherOpcode::getPinProperties)}),
-      library(library)
+    : ModuleBinding(commonOpcodes<DispatcherOpcode>()), library(library)
 {
 }
 

@@ -4,21 +4,8 @@
 
 namespace modhost {
 
-namespace {
-
-using host::factory::DispatcherOpcode;
-
-int32_t code(DispatcherOpcode opcode)
-{
-    return static_cast<int32_t>(opcode);
-}
-
-}  // namespace
-
 FactoryExportBinding::FactoryExportBinding(const ModuleLibrary& library)
-    : ModuleBinding({code(DispatcherOpcode::open), code(DispatcherOpcode::close), code(DispatcherOpcode::setSampleRate),
-                     code(DispatcherOpcode::setBlockSize), code(DispatcherOpcode::getPinProperties)}),
-      library(library)
+    : ModuleBinding(commonOpcodes<host::factory::DispatcherOpcode>()), library(library)
 {
 }
 
@@ -26,9 +13,7 @@ bool FactoryExportBinding::make(host::HostCallback callback)
 {
     // Each instance gets a host value of its own.
     static int32_t hostValues = 0;
-    moduleRecord = library.makeModule(0, 1, callback, ++hostValues);
-    withCallback = callback != nullptr;
-    processRoutineChanged();
+    moduleRecord = library.makeModule(0, host::factory::makeModuleSelector, callback, ++hostValues);
     return moduleRecord != nullptr;
 }
 
@@ -60,11 +45,9 @@ void FactoryExportBinding::tellChoice(const PinInfo& pin, int16_t index, int32_t
 
 void FactoryExportBinding::process(int32_t offset, int32_t count)
 {
-    if (!moduleRecord)
-        return;
-    if (!withCallback)
-        processRoutineChanged();
-    processEntry(typed()->object, offset, count);
+    // The record holds the current routine at every call, announced or not.
+    if (moduleRecord)
+        typed()->process(typed()->object, offset, count);
 }
 
 void FactoryExportBinding::runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell,
@@ -82,12 +65,6 @@ void FactoryExportBinding::runBlock(const std::vector<PinChange>& changes, int32
         run(done, end);
         done = end;
     }
-}
-
-void FactoryExportBinding::processRoutineChanged()
-{
-    if (moduleRecord)
-        processEntry = typed()->process;
 }
 
 }  // namespace modhost

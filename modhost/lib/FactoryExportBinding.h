@@ -15,16 +15,13 @@ public:
     void sendEvent(host::ModuleEvent& event) override;
     void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) override;
     void process(int32_t offset, int32_t count) override;
-    void processRoutineChanged() override;
     void runBlock(const std::vector<PinChange>& changes, int32_t count, const Tell& tell, const Run& run) override;
 
 private:
     int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) override;
     host::factory::ModuleRecord* typed() const { return static_cast<host::factory::ModuleRecord*>(moduleRecord); }
 
-    const ModuleLibrary&        library;
-    host::factory::ProcessEntry processEntry = nullptr;  // read again after every processRoutineChanged
-    bool                        withCallback = true;     // without one the module cannot announce a new routine
+    const ModuleLibrary& library;
 };
 
 }  // namespace modhost

@@ -232,9 +232,6 @@ int32_t Instance::answer(int32_t opcode, int32_t index, int32_t value, void* ptr
             static_cast<char*>(ptr)[n] = '\0';
         }
         return 0;
-    case host::HostOpcode::processRoutineChanged:
-        binding->processRoutineChanged();
-        return 0;
     default:
         return 0;
     }

@@ -51,8 +51,6 @@ public:
     virtual void tellChoice(const PinInfo& pin, int16_t index, int32_t status, uint32_t time) = 0;
     // Calls the process entry for `count` samples of the pin buffers from `offset`.
     virtual void process(int32_t offset, int32_t count) = 0;
-    // The module announced a new process routine (HostOpcode::processRoutineChanged).
-    virtual void processRoutineChanged() {}
 
     // Runs a block of `count` samples with its pin changes (in sample order): `tell` hands the
     // module a change that takes effect `ahead` samples after the instance's clock, and `run`
@@ -71,6 +69,14 @@ protected:
         int32_t getPinProperties;
     };
     explicit ModuleBinding(const CommonOpcodes& opcodes) : opcodes(opcodes) {}
+    // Those of a generation whose dispatcher opcodes are the enumeration `Opcode`.
+    template <typename Opcode>
+    static CommonOpcodes commonOpcodes()
+    {
+        return {static_cast<int32_t>(Opcode::open), static_cast<int32_t>(Opcode::close),
+                static_cast<int32_t>(Opcode::setSampleRate), static_cast<int32_t>(Opcode::setBlockSize),
+                static_cast<int32_t>(Opcode::getPinProperties)};
+    }
 
     // Calls the record's dispatcher entry; the record is there.
     virtual int32_t callDispatcher(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) = 0;

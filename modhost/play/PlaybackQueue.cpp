@@ -35,6 +35,7 @@ void PlaybackQueue::fill(float* interleaved, unsigned long frames) noexcept
     const size_t got = ring.read(interleaved, frames);
     std::fill(interleaved + got * channels, interleaved + frames * channels, 0.0f);
     played.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
+    asked.fetch_add(static_cast<int64_t>(frames), std::memory_order_relaxed);
     if (got < frames && !finished.load(std::memory_order_acquire))
         missed.fetch_add(1, std::memory_order_relaxed);
 }

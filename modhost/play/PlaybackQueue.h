@@ -26,6 +26,9 @@ public:
     bool    drained() const { return finished.load(std::memory_order_acquire) && ring.readable() == 0; }
     int64_t playedFrames() const { return played.load(std::memory_order_relaxed); }
     int64_t underruns() const { return missed.load(std::memory_order_relaxed); }
+    // Every frame the output asked for, silence included: against the time it took, whether the
+    // output keeps time at all.
+    int64_t askedFrames() const { return asked.load(std::memory_order_relaxed); }
 
     // The audio thread's side: copies, and nothing else.
     void fill(float* interleaved, unsigned long frames) noexcept override;
@@ -35,6 +38,7 @@ private:
     size_t               channels;
     std::atomic<bool>    finished{false};
     std::atomic<int64_t> played{0};
+    std::atomic<int64_t> asked{0};
     std::atomic<int64_t> missed{0};
 };
 

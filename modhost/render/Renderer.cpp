@@ -23,27 +23,20 @@ struct SignalOutput {
     float  last = 0.0f;  // the last sample the module wrote
 };
 
-// An input fed by a module's output: the consuming module and the index of its feed.
-struct Consumer {
-    int    module;
-    size_t feed;
-};
-
 // What the host keeps per module beside the instance, laid out once so that a block touches only
 // what can change in it.
 struct NodeState {
     std::vector<SignalInput>    inputs;
     std::vector<SignalOutput>   outputs;
-    std::vector<const PinFeed*> automated;  // feeds with points in time
-    std::vector<Consumer>       consumers;  // the inputs this module's outputs feed
-    std::vector<int32_t>        forwarded;  // per feed: the source status the module was last told
-    std::vector<PinChange>      pending;    // status changes of sources, told at the next block
-    std::vector<PinChange>      events;     // this block's; its storage and pending's trade places
+    std::vector<const PinFeed*> automated;    // feeds with points in time
+    std::vector<size_t>         connections;  // feeds from other modules, in the order their sources run
+    std::vector<int32_t>        forwarded;    // per feed: the source status the module was last told
+    std::vector<PinChange>      events;       // this block's
 };
 
 class Scheduler {
 public:
-    explicit Scheduler(BoundPatch& patch_) : patch(patch_), nodes(patch_.modules.size()) { layOut(); }
+    explicit Scheduler(BoundPatch& patch) : patch(patch), nodes(patch.modules.size()) { layOut(); }
 
     RenderResult run(const BlockSink& sink, const ProgressReport& progress)
     {
@@ -88,9 +81,11 @@ private:
                 }
                 if (feed.kind == PinFeed::Kind::signalAutomation || feed.kind == PinFeed::Kind::choiceAutomation)
                     node.automated.push_back(&feed);
-                if (feed.kind == PinFeed::Kind::connection)
-                    nodes[static_cast<size_t>(feed.sourceModule)].consumers.push_back(Consumer{static_cast<int>(m), f});
             }
+            for (int source : patch.order)
+                for (size_t f = 0; f < module.feeds.size(); ++f)
+                    if (module.feeds[f].kind == PinFeed::Kind::connection && module.feeds[f].sourceModule == source)
+                        node.connections.push_back(f);
             for (const PinInfo& pin : inst.pins())
                 if (float* buffer = inst.buffer(pin.index); buffer && pin.direction == host::pinOutput)
                     node.outputs.push_back(SignalOutput{buffer});
@@ -149,11 +144,19 @@ private:
 
     // The events of one module in this block, by sample: its sources' status changes (told at the
     // block's first sample), then automation points, each after those of its sample already there.
-    std::vector<PinChange>& collectEvents(NodeState& node, int32_t count)
+    std::vector<PinChange>& collectEvents(const BoundModule& module, NodeState& node, int32_t count)
     {
         std::vector<PinChange>& events = node.events;
         events.clear();
-        events.swap(node.pending);
+        // Every output status a source reported reaches the inputs it feeds, once per change.
+        for (size_t f : node.connections) {
+            const PinFeed& feed = module.feeds[f];
+            const int32_t  status = instance(feed.sourceModule).outputStatus(feed.sourcePin);
+            if (status != node.forwarded[f]) {
+                node.forwarded[f] = status;
+                events.push_back(PinChange{0, feed.pin, status, false, 0});
+            }
+        }
         const int64_t first = std::max<int64_t>(now, 1);
         for (const PinFeed* feed : node.automated) {
             const std::vector<Automation::Point>& points = feed->automation.points();
@@ -198,7 +201,7 @@ private:
         Instance&    inst = *module.instance;
         for (const SignalInput& input : node.inputs)
             fillInput(input, count);
-        std::vector<PinChange>& events = collectEvents(node, count);
+        std::vector<PinChange>& events = collectEvents(module, node, count);
 
         // A sleeping module wakes when an input changes; a changed connection is told as such.
         if (inst.asleep() && (!events.empty() || inputsChanged(node, count))) {
@@ -218,22 +221,6 @@ private:
             input.last = input.buffer[count - 1];
         for (SignalOutput& output : node.outputs)
             output.last = output.buffer[count - 1];
-        forwardStatuses(m);
-    }
-
-    // Every output status a module reported reaches the inputs it feeds, once per change.
-    void forwardStatuses(int source)
-    {
-        const Instance& inst = instance(source);
-        for (const Consumer& consumer : nodes[static_cast<size_t>(source)].consumers) {
-            NodeState&     node = nodes[static_cast<size_t>(consumer.module)];
-            const PinFeed& feed = patch.modules[static_cast<size_t>(consumer.module)].feeds[consumer.feed];
-            const int32_t  status = inst.outputStatus(feed.sourcePin);
-            if (status != node.forwarded[consumer.feed]) {
-                node.forwarded[consumer.feed] = status;
-                node.pending.push_back(PinChange{0, feed.pin, status, false, 0});
-            }
-        }
     }
 
     // Quiet: asleep, or every output reported static, with no automation point still to come.

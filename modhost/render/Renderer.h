@@ -3,7 +3,7 @@
 // changes told as events at their own sample, sleeping modules left alone until an input changes.
 #pragma once
 
-#include "modhost/render/PatchBinding.h"
+#include "modhost/patch/PatchBinding.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "modhost/validate/WaveCorpus.h"
 
-#include "modhost/lib/WaveBytes.h"
+#include "modhost/output/WaveBytes.h"
 
 #include <algorithm>
 #include <chrono>

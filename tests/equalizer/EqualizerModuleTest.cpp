@@ -1,4 +1,5 @@
 // The equalizer through its real entry `main`, driven by the host library as the host drives it.
+#include "bandstack/EqualizerModule.h"
 #include "bandstack/ParameterMapping.h"
 #include "bandstack/SectionChain.h"
 #include "host/EntryPointAbi.h"
@@ -27,7 +28,7 @@ constexpr int32_t opcode(DispatcherOpcode o)
 }
 
 constexpr int32_t blockSize = 256;
-constexpr int32_t outputPin = 16;
+constexpr int32_t outputPin = EqualizerModule::outputPin;
 
 int32_t cutPin(int band)
 {
@@ -185,6 +186,17 @@ TEST_F(Equalizer, WritesOnlyThePinFieldsItOwnsAndNothingBeyondPin16)
     EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getPinProperties), cutPin(0), 0, &cut), 1);
     EXPECT_EQ(cut.extraText, mark);
     EXPECT_EQ(cut.flags, 0x1234u);
+}
+
+// A host that passes no record for a description is answered 0, for every index, pins past the
+// last included.
+TEST_F(Equalizer, NullDescriptionRecordsAreAnsweredWithZero)
+{
+    auto eq = makeOpened();
+    ASSERT_NE(eq, nullptr);
+    for (int32_t index : {0, 1, outputPin, 17, -1})
+        EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getPinProperties), index, 0, nullptr), 0) << index;
+    EXPECT_EQ(eq->dispatch(opcode(DispatcherOpcode::getModuleInfo), 0, 0, nullptr), 0);
 }
 
 TEST_F(Equalizer, FirstCallWithEveryControlAtZeroUsesTheInitialSettingsAndPassesTheInputThrough)

@@ -4,8 +4,11 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -16,8 +19,8 @@ namespace lv2test {
 
 namespace {
 
-constexpr const char* tapedeckUri = "urn:tapedeck-bandstack:tapedeck";
 constexpr const char* fileParameterUri = "urn:tapedeck-bandstack:tapedeck#file";
+constexpr const char* fileImageLimitUri = "urn:tapedeck-bandstack:tapedeck#fileImageLimit";
 constexpr size_t      atomBufferBytes = 1 << 16;
 
 }  // namespace
@@ -30,21 +33,26 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     lilv_world_set_option(world.get(), LILV_OPTION_LV2_PATH, path);
     lilv_node_free(path);
     lilv_world_load_all(world.get());
-    LilvNode* const uri = lilv_new_uri(world.get(), tapedeckUri);
+    LilvNode* const uri = lilv_new_uri(world.get(), options.uri);
     plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world.get()), uri);
     lilv_node_free(uri);
     if (!plugin)
-        throw std::runtime_error("no plug-in <urn:tapedeck-bandstack:tapedeck> in " LV2_BUNDLE_DIR);
+        throw std::runtime_error(std::string("no plug-in <") + options.uri + "> in " LV2_BUNDLE_DIR);
 
     maxBlock = static_cast<int32_t>(options.blockSize);
+    imageLimit = options.fileImageLimit;
     optionList = {
         {LV2_OPTIONS_INSTANCE, 0, map(LV2_BUF_SIZE__maxBlockLength), sizeof maxBlock, map(LV2_ATOM__Int), &maxBlock},
-        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
+    if (imageLimit > 0)
+        optionList.push_back(
+            {LV2_OPTIONS_INSTANCE, 0, map(fileImageLimitUri), sizeof imageLimit, map(LV2_ATOM__Long), &imageLimit});
+    optionList.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
     featureStorage = {{LV2_URID__map, &mapFeature},
                       {LV2_URID__unmap, &unmapFeature},
                       {LV2_LOG__log, &logFeature},
                       {LV2_OPTIONS__options, optionList.data()},
+                      {LV2_INLINEDISPLAY__queue_draw, &inlineDisplayFeature},
                       {LV2_WORKER__schedule, &scheduleFeature}};
     if (!options.withWorker)
         featureStorage.pop_back();
@@ -54,7 +62,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
 
     instance.reset(lilv_plugin_instantiate(plugin, options.sampleRate, features.data()));
     if (!instance)
-        throw std::runtime_error("tapedeck.lv2 made no instance");
+        throw std::runtime_error(std::string("<") + options.uri + "> made no instance");
     worker = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(instance.get(), LV2_WORKER__interface));
 
@@ -64,6 +72,8 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     audioLeft.assign(options.blockSize, 0.0f);
     audioRight.assign(options.blockSize, 0.0f);
+    inputLeft.assign(options.blockSize, 0.0f);
+    inputRight.assign(options.blockSize, 0.0f);
     controlBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
     notifyBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
 
@@ -81,7 +91,11 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
             data = &controls[i];
         } else if (lilv_port_is_a(plugin, port, atomPort)) {
             data = input ? controlBuffer.data() : notifyBuffer.data();
-        } else if (symbol == "out_l") {
+        } else if (symbol == "in" || symbol == "in_l") {
+            data = inputLeft.data();
+        } else if (symbol == "in_r") {
+            data = inputRight.data();
+        } else if (symbol == "out" || symbol == "out_l") {
             data = audioLeft.data();
         } else if (symbol == "out_r") {
             data = audioRight.data();
@@ -154,6 +168,18 @@ LV2_Worker_Status LilvHost::respond(LV2_Worker_Respond_Handle handle, uint32_t s
     return LV2_WORKER_SUCCESS;
 }
 
+void LilvHost::queueDraw(LV2_Inline_Display_Handle handle)
+{
+    ++static_cast<LilvHost*>(handle)->queuedDraws;
+}
+
+void LilvHost::setInput(const float* left, const float* right, uint32_t frames)
+{
+    std::copy(left, left + frames, inputLeft.begin());
+    if (right)
+        std::copy(right, right + frames, inputRight.begin());
+}
+
 void LilvHost::setControl(const std::string& symbol, float value)
 {
     controls.at(portIndex.at(symbol)) = value;
@@ -167,6 +193,11 @@ float LilvHost::control(const std::string& symbol) const
 void LilvHost::activate()
 {
     lilv_instance_activate(instance.get());
+}
+
+void LilvHost::deactivate()
+{
+    lilv_instance_deactivate(instance.get());
 }
 
 void LilvHost::startSequence()
@@ -213,13 +244,17 @@ void LilvHost::run(uint32_t frames)
     notify->atom.size = atomBufferBytes - sizeof(LV2_Atom);
     notify->atom.type = map(LV2_ATOM__Chunk);
 
-    lilv_instance_run(instance.get(), frames);
+    onAudioThread([&] {
+        lilv_instance_run(instance.get(), frames);
 
-    outLeft.insert(outLeft.end(), audioLeft.begin(), audioLeft.begin() + frames);
-    outRight.insert(outRight.end(), audioRight.begin(), audioRight.begin() + frames);
-    blockFilePos.push_back(control("file_pos_out"));
-    blockPlayLength.push_back(control("play_length"));
-    readNotify();
+        outLeft.insert(outLeft.end(), audioLeft.begin(), audioLeft.begin() + frames);
+        outRight.insert(outRight.end(), audioRight.begin(), audioRight.begin() + frames);
+        if (portIndex.count("file_pos_out"))
+            blockFilePos.push_back(control("file_pos_out"));
+        if (portIndex.count("play_length"))
+            blockPlayLength.push_back(control("play_length"));
+        readNotify();
+    });
     runWorker();
     startSequence();
 }
@@ -249,11 +284,21 @@ void LilvHost::runWorker()
         work.erase(work.begin());
         worker->work(handle, respond, this, static_cast<uint32_t>(piece.size()), piece.data());
     }
-    for (const std::vector<uint8_t>& response : responses)
-        worker->work_response(handle, static_cast<uint32_t>(response.size()), response.data());
-    responses.clear();
-    if (worker->end_run)
-        worker->end_run(handle);
+    onAudioThread([&] {
+        for (const std::vector<uint8_t>& response : responses)
+            worker->work_response(handle, static_cast<uint32_t>(response.size()), response.data());
+        responses.clear();
+        if (worker->end_run)
+            worker->end_run(handle);
+    });
+}
+
+void LilvHost::onAudioThread(const std::function<void()>& calls)
+{
+    if (options.onAudioThread)
+        options.onAudioThread(calls);
+    else
+        calls();
 }
 
 namespace {
@@ -310,6 +355,66 @@ void LilvHost::restoreState(const std::string& text, bool throughWorker)
     lilv_state_free(state);
     if (throughWorker)
         runWorker();
+}
+
+std::vector<Preset> LilvHost::presets()
+{
+    LilvNode* const     presetClass = lilv_new_uri(world.get(), LV2_PRESETS__Preset);
+    LilvNode* const     label = lilv_new_uri(world.get(), LILV_NS_RDFS "label");
+    LilvNodes* const    related = lilv_plugin_get_related(plugin, presetClass);
+    std::vector<Preset> found;
+    LILV_FOREACH(nodes, i, related)
+    {
+        const LilvNode* const preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(world.get(), preset);
+        LilvNode* const name = lilv_world_get(world.get(), preset, label, nullptr);
+        found.push_back({lilv_node_as_uri(preset), name ? lilv_node_as_string(name) : ""});
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(related);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return found;
+}
+
+void LilvHost::loadPreset(const std::string& uri)
+{
+    LilvNode* const  preset = lilv_new_uri(world.get(), uri.c_str());
+    LilvState* const state = lilv_state_new_from_world(world.get(), &mapFeature, preset);
+    lilv_node_free(preset);
+    if (!state)
+        throw std::runtime_error("lilv read no preset <" + uri + ">");
+    PortValues values{&portIndex, &controls, map(LV2_ATOM__Float)};
+    lilv_state_restore(state, instance.get(), setPortValue, &values, 0, features.data());
+    lilv_state_free(state);
+}
+
+std::string LilvHost::groupName(const std::string& symbol) const
+{
+    LilvNode* const       groupKey = lilv_new_uri(world.get(), LV2_PORT_GROUPS__group);
+    LilvNode* const       nameKey = lilv_new_uri(world.get(), LV2_CORE__name);
+    const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, portIndex.at(symbol));
+    LilvNodes* const      groups = lilv_port_get_value(plugin, port, groupKey);
+    std::string           name;
+    if (groups && lilv_nodes_size(groups) > 0) {
+        LilvNode* const value = lilv_world_get(world.get(), lilv_nodes_get_first(groups), nameKey, nullptr);
+        name = value ? lilv_node_as_string(value) : "";
+        lilv_node_free(value);
+    }
+    lilv_nodes_free(groups);
+    lilv_node_free(nameKey);
+    lilv_node_free(groupKey);
+    return name;
+}
+
+const void* LilvHost::extensionData(const char* uri) const
+{
+    return lilv_instance_get_extension_data(instance.get(), uri);
+}
+
+LV2_Handle LilvHost::handle() const
+{
+    return lilv_instance_get_handle(instance.get());
 }
 
 }  // namespace lv2test

@@ -3,11 +3,16 @@
 // sample with modhost render of the same pins (Gate and Pitch as the step automations the notes
 // stand for); the state saved, restored into a fresh instance, playing the same; files the
 // player cannot play answered with silence and a message in the host's log.
+#include "FileCallTrap.h"
 #include "LilvHost.h"
 #include "ModhostRender.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <valgrind/valgrind.h>
 
 #include <cmath>
 #include <filesystem>
@@ -201,7 +206,7 @@ std::string patchFor(const Scenario& s)
 
 HostOptions optionsFor(const Scenario& s, bool withWorker = true)
 {
-    return HostOptions{s.rate, s.block, withWorker};
+    return HostOptions{s.rate, s.block, withWorker, 0, nullptr};
 }
 
 void setChoices(LilvHost& host, const Scenario& s)
@@ -382,6 +387,141 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
             }
         }
     }
+}
+
+// The calls a host makes on its audio thread (run, the worker's responses) over a session that
+// plays notes, changes the file, restores a state through the worker and loads a preset make no
+// file system call: the worker reads each file into memory and the player reads it there. The
+// trap is first shown to catch the calls it is there for.
+TEST(TapedeckLv2, TheAudioThreadMakesNoFileCall)
+{
+    if (RUNNING_ON_VALGRIND)
+        GTEST_SKIP() << "valgrind has no seccomp filters";
+    FileCallTrap& trap = FileCallTrap::shared();
+    trap.forget();
+    trap.run([] { ::close(::open("/dev/null", O_RDONLY)); });
+    EXPECT_EQ(trap.trapped(), (std::vector<long>{SYS_openat, SYS_close}));
+    trap.forget();
+
+    const std::string tone = toneFile();
+    const std::string noise = noiseFile();
+    std::string       preset;
+    {
+        LilvHost other(HostOptions{});
+        other.activate();
+        other.setFile(0, demoLoopFile());
+        other.run(256);
+        preset = other.saveState();
+    }
+
+    HostOptions options;
+    options.onAudioThread = [&](const std::function<void()>& calls) { trap.run(calls); };
+    LilvHost host(options);
+    host.activate();
+    std::vector<size_t> starts;
+    const auto          playFor = [&](uint32_t blocks) {
+        starts.push_back(host.left().size());
+        host.note(10, true, 60);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            if (b == blocks / 2)
+                host.note(20, true, 64);
+            host.run(256);
+        }
+        host.note(0, false, 64);
+        host.note(0, false, 60);
+        host.run(256);
+    };
+    host.setFile(0, tone);
+    host.run(256);
+    playFor(40);
+    const std::string state = host.saveState();
+    host.setFile(100, noise);
+    host.run(256);
+    playFor(40);
+    host.restoreState(state, true);
+    host.run(256);
+    playFor(40);
+    host.restoreState(preset, true);
+    host.run(256);
+    playFor(40);
+
+    EXPECT_TRUE(trap.trapped().empty()) << "first trapped call: " << trap.trapped().front();
+    EXPECT_TRUE(host.errors().empty());
+    EXPECT_EQ(host.announcedFiles(), (std::vector<std::string>{tone, noise, tone, demoLoopFile()}));
+    for (size_t part = 0; part < starts.size(); ++part) {
+        const auto from = host.left().begin() + static_cast<std::ptrdiff_t>(starts[part]);
+        EXPECT_TRUE(hasSound(std::vector<float>(from, from + 40 * 256))) << "part " << part;
+    }
+}
+
+// A file larger than the plug-in's limit is refused, with the limit in the message, and plays
+// silence; one of the limit's size plays.
+TEST(TapedeckLv2, AFileAboveTheLimitIsRefusedNamingIt)
+{
+    const std::string file = toneFile();
+    const int64_t     size = static_cast<int64_t>(std::filesystem::file_size(file));
+    for (const int64_t limit : {size - 1, size}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        HostOptions options;
+        options.fileImageLimit = limit;
+        LilvHost host(options);
+        host.activate();
+        host.setFile(0, file);
+        host.run(256);
+        host.note(0, true, 60);
+        for (int b = 0; b < 8; ++b)
+            host.run(256);
+        if (limit >= size) {
+            EXPECT_TRUE(host.errors().empty());
+            EXPECT_TRUE(hasSound(host.left()));
+            continue;
+        }
+        EXPECT_FALSE(hasSound(host.left()));
+        ASSERT_EQ(host.errors().size(), 1u);
+        EXPECT_NE(host.errors()[0].find(file), std::string::npos) << host.errors()[0];
+        EXPECT_NE(host.errors()[0].find("limit of " + std::to_string(limit) + " bytes"), std::string::npos)
+            << host.errors()[0];
+    }
+}
+
+// A file rewritten after another instance read it is read again: the instance that chooses it
+// then plays what the file holds now, as one that chooses a copy of the new contents does. The
+// first instance keeps the version it read, and finds it again when activated anew after the
+// other has let go of the rewritten one.
+TEST(TapedeckLv2, AFileRewrittenIsReadAgain)
+{
+    const std::string name = absolute("rewritten.wav");
+    std::filesystem::copy_file(toneFile(), name, std::filesystem::copy_options::overwrite_existing);
+    const auto playing = [](LilvHost& host, const std::string& file) {
+        host.activate();
+        host.setFile(0, file);
+        host.run(256);
+        host.note(0, true, 60);
+        for (int b = 0; b < 20; ++b)
+            host.run(256);
+    };
+    LilvHost first(HostOptions{});
+    playing(first, name);
+    std::filesystem::copy_file(noiseFile(), name, std::filesystem::copy_options::overwrite_existing);
+    {
+        LilvHost again(HostOptions{});
+        LilvHost copy(HostOptions{});
+        playing(again, name);
+        playing(copy, noiseFile());
+        EXPECT_NE(again.left(), first.left());
+        EXPECT_EQ(again.left(), copy.left());
+        EXPECT_EQ(again.right(), copy.right());
+    }
+
+    first.deactivate();
+    first.activate();
+    const size_t from = first.left().size();
+    first.note(0, true, 62);
+    for (int b = 0; b < 20; ++b)
+        first.run(256);
+    EXPECT_TRUE(
+        hasSound(std::vector<float>(first.left().begin() + static_cast<std::ptrdiff_t>(from), first.left().end())));
+    EXPECT_TRUE(first.errors().empty());
 }
 
 }  // namespace

@@ -17,7 +17,12 @@ import re
 import subprocess
 import sys
 
-PLUGINS = [("tapedeck", "urn:tapedeck-bandstack:tapedeck"), ("bandstack", "urn:tapedeck-bandstack:bandstack")]
+# Each plug-in's name (that of its expected/ file), its bundle and its URI.
+PLUGINS = [
+    ("tapedeck", "tapedeck", "urn:tapedeck-bandstack:tapedeck"),
+    ("bandstack", "bandstack", "urn:tapedeck-bandstack:bandstack"),
+    ("bandstack-stereo", "bandstack", "urn:tapedeck-bandstack:bandstack-stereo"),
+]
 LEFT_OUT = {"Bundle", "Binary", "Data URIs", "Presets", "Has latency"}  # where the build is, not what it is
 LV2 = "http://lv2plug.in/ns/lv2core#"
 UNITS = "http://lv2plug.in/ns/extensions/units#"
@@ -129,10 +134,10 @@ def describe(uri, ttl, release):
 def main():
     bundles, expected_folder = sys.argv[1], sys.argv[2]
     passed = failed = 0
-    for name, uri in PLUGINS:
-        bundle = os.path.join(bundles, f"{name}.lv2")
+    for name, bundle_name, uri in PLUGINS:
+        bundle = os.path.join(bundles, f"{bundle_name}.lv2")
         release, faults = version(uri, os.path.join(bundle, "manifest.ttl"))
-        actual = describe(uri, os.path.join(bundle, f"{name}.ttl"), release)
+        actual = describe(uri, os.path.join(bundle, f"{bundle_name}.ttl"), release)
         with open(os.path.join(expected_folder, f"{name}.txt")) as f:
             expected = f.read()
         if faults:

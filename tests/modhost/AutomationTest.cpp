@@ -1,6 +1,6 @@
 // An automation fills a block with exactly the values it answers sample by sample, wherever the
 // block starts and however the points fall in it.
-#include "modhost/render/Automation.h"
+#include "modhost/patch/Automation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "modhost/cli/App.h"
 #include "modhost/cli/RenderCommand.h"
-#include "modhost/render/PatchError.h"
-#include "modhost/render/PatchFile.h"
+#include "modhost/patch/PatchError.h"
+#include "modhost/patch/PatchFile.h"
 
 #include <gtest/gtest.h>
 

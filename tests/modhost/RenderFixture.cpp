@@ -1,6 +1,6 @@
 #include "RenderFixture.h"
 
-#include "modhost/render/PatchFile.h"
+#include "modhost/patch/PatchFile.h"
 
 #include <fstream>
 

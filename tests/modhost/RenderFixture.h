@@ -1,7 +1,7 @@
 // Patches written by the tests and rendered in memory.
 #pragma once
 
-#include "modhost/render/PatchBinding.h"
+#include "modhost/patch/PatchBinding.h"
 #include "modhost/render/Renderer.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // The limits of what a WAVE file holds, in the writer of each build: a header states its sizes in
 // 32 bits and its channels in 16, so a writer refuses what it cannot state instead of wrapping it.
-#include "modhost/render/WaveWriter.h"
+#include "modhost/output/WaveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -210,6 +210,13 @@ printf 'seconds = 0.1\n[[module]]\nname = "f"\nlibrary = "%s"\nIn = 1e22\n[outpu
   "$bin/faulty_nan.$suffix" >nan.toml
 check "infinite samples" 1 'out.wav: channel 1 \(f.Out\) holds a sample that is not a finite number .* at 0.000000 s; nothing written' \
   no_output -- render nan.toml -o out.wav
+# The same through each level stage: a fixed gain, and the first pass of normalizing.
+for level in "gain_db = -6" "normalize = -1.0"; do
+  sed "s/^format = \"float\"\$/&\n$level/" nan.toml >nan-level.toml
+  check "infinite samples, ${level% =*}" 1 \
+    'out.wav: channel 1 \(f.Out\) holds a sample that is not a finite number .* at 0.000000 s; nothing written' \
+    no_output -- render nan-level.toml -o out.wav
+done
 
 # 11. Interrupts remove the partial file: SIGINT, SIGTERM and SIGHUP end the Linux build as the
 # signal does; under wine SIGINT arrives as the console's Ctrl+C, and the command ends itself

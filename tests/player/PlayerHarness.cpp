@@ -23,8 +23,8 @@ Player::Player(const modhost::ModuleLibrary& library, bool repeat, modhost::Inst
 {
     instance = modhost::validate::ProbedInstance::create(library, options);
     instance->open();
-    set(repeatPin, repeat ? 1 : 0);
-    instance->announce(gatePin, 2);
+    set(Pin::pinRepeat, repeat ? 1 : 0);
+    instance->announce(Pin::pinGate, 2);
 }
 
 std::vector<Outputs> Player::run(int32_t count, const std::function<Inputs(int32_t)>& inputs, int32_t block)
@@ -37,17 +37,18 @@ std::vector<Outputs> Player::run(int32_t count, const std::function<Inputs(int32
         const int32_t n = std::min(block, count - done);
         for (int32_t i = 0; i < n; ++i) {
             const Inputs in = inputs(done + i);
-            instance->buffer(gatePin)[i] = in.gate;
-            instance->buffer(rewindPin)[i] = in.rewind;
-            instance->buffer(filePosPin)[i] = in.filePos;
-            instance->buffer(startAdjPin)[i] = in.startAdj;
-            instance->buffer(endAdjPin)[i] = in.endAdj;
-            instance->buffer(pitchPin)[i] = in.pitch;
+            instance->buffer(Pin::pinGate)[i] = in.gate;
+            instance->buffer(Pin::pinRewind)[i] = in.rewind;
+            instance->buffer(Pin::pinFilePos)[i] = in.filePos;
+            instance->buffer(Pin::pinStartAdj)[i] = in.startAdj;
+            instance->buffer(Pin::pinEndAdj)[i] = in.endAdj;
+            instance->buffer(Pin::pinPitch)[i] = in.pitch;
         }
         instance->process(0, n);
         for (int32_t i = 0; i < n; ++i)
-            outputs.push_back(Outputs{instance->buffer(outLPin)[i], instance->buffer(outRPin)[i],
-                                      instance->buffer(filePosOutPin)[i], instance->buffer(playLengthPin)[i]});
+            outputs.push_back(Outputs{instance->buffer(Pin::pinOutputL)[i], instance->buffer(Pin::pinOutputR)[i],
+                                      instance->buffer(Pin::pinFilePosOut)[i],
+                                      instance->buffer(Pin::pinPlayLength)[i]});
         done += n;
     }
     return outputs;

@@ -4,6 +4,7 @@
 
 #include "modhost/lib/ModuleLibrary.h"
 #include "modhost/validate/ProbedInstance.h"
+#include "tapedeck/FilePlayerModule.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,24 +14,7 @@
 
 namespace playertest {
 
-enum Pin : int32_t {
-    gatePin = 0,
-    rewindPin = 1,
-    fileNamePin = 2,
-    filePosPin = 3,
-    startAdjPin = 4,
-    endAdjPin = 5,
-    pitchPin = 6,
-    directionPin = 7,
-    repeatPin = 8,
-    useFileLoopPin = 9,
-    rewindModePin = 10,
-    gateModePin = 11,
-    outLPin = 12,
-    outRPin = 13,
-    filePosOutPin = 14,
-    playLengthPin = 15,
-};
+using Pin = tapedeck::FilePlayerModule::Pin;
 
 // Input values of one sample, in the host's units (1.0 is 10 V).
 struct Inputs {
@@ -61,7 +45,7 @@ public:
 
     modhost::validate::ProbedInstance& host() { return *instance; }
     // A new file name or setting arrives as a single change (status 1).
-    void load(const std::string& path) { instance->setText(fileNamePin, path, 1); }
+    void load(const std::string& path) { instance->setText(Pin::pinWaveFile, path, 1); }
     void set(int32_t pin, int16_t value) { instance->setEnum(pin, value, 1); }
 
     // Runs `count` samples in blocks of at most `block` samples (0: the instance's block size);

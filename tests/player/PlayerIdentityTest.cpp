@@ -156,8 +156,9 @@ private:
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-const int32_t inputPins[6] = {gatePin, rewindPin, filePosPin, startAdjPin, endAdjPin, pitchPin};
-const int32_t outputPins[4] = {outLPin, outRPin, filePosOutPin, playLengthPin};
+const int32_t inputPins[6] = {Pin::pinGate,     Pin::pinRewind, Pin::pinFilePos,
+                              Pin::pinStartAdj, Pin::pinEndAdj, Pin::pinPitch};
+const int32_t outputPins[4] = {Pin::pinOutputL, Pin::pinOutputR, Pin::pinFilePosOut, Pin::pinPlayLength};
 
 // One host driving two players alike: the module as built, in steady runs, and the engine built
 // into the test, sample by sample.
@@ -294,11 +295,11 @@ TEST_P(Identity, SteadyRunsMatchTheStepsBitForBit)
         if (random() % 8 == 0) {
             const uint32_t what = random() % 16;
             if (what < 9)
-                twins.set(directionPin + static_cast<int32_t>(what % 5), static_cast<int16_t>(random() % 2));
+                twins.set(Pin::pinDirection + static_cast<int32_t>(what % 5), static_cast<int16_t>(random() % 2));
             else if (what < 12)
                 twins.load(files.pick(random));
             else
-                twins.announce(gatePin, static_cast<int32_t>(random() % 3));
+                twins.announce(Pin::pinGate, static_cast<int32_t>(random() % 3));
         }
 
         const int32_t offset = random() % 4 == 0 ? static_cast<int32_t>(random() % blockSize) : 0;
@@ -382,16 +383,16 @@ TEST_P(Overlaid, OutputsLaidOverInputsMatchTheSteps)
     EXPECT_TRUE(twins.guardsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Overlays, Overlaid,
-                         ::testing::Values(Overlay{"LeftOnGateOneAhead", outLPin, gatePin, 1, false},
-                                           Overlay{"LeftOnPitchTwoAhead", outLPin, pitchPin, 2, false},
-                                           Overlay{"RightOnEndAdjFiveAhead", outRPin, endAdjPin, 5, true},
-                                           Overlay{"FilePosOnPitchOneAhead", filePosOutPin, pitchPin, 1, true},
-                                           Overlay{"PlayLengthOnStartAdjThreeAhead", playLengthPin, startAdjPin, 3,
-                                                   false},
-                                           Overlay{"RightOnRewindInPlace", outRPin, rewindPin, 0, true},
-                                           Overlay{"LeftOnFilePosTwoBehind", outLPin, filePosPin, -2, false}),
-                         [](const ::testing::TestParamInfo<Overlay>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, Overlaid,
+    ::testing::Values(Overlay{"LeftOnGateOneAhead", Pin::pinOutputL, Pin::pinGate, 1, false},
+                      Overlay{"LeftOnPitchTwoAhead", Pin::pinOutputL, Pin::pinPitch, 2, false},
+                      Overlay{"RightOnEndAdjFiveAhead", Pin::pinOutputR, Pin::pinEndAdj, 5, true},
+                      Overlay{"FilePosOnPitchOneAhead", Pin::pinFilePosOut, Pin::pinPitch, 1, true},
+                      Overlay{"PlayLengthOnStartAdjThreeAhead", Pin::pinPlayLength, Pin::pinStartAdj, 3, false},
+                      Overlay{"RightOnRewindInPlace", Pin::pinOutputR, Pin::pinRewind, 0, true},
+                      Overlay{"LeftOnFilePosTwoBehind", Pin::pinOutputL, Pin::pinFilePos, -2, false}),
+    [](const ::testing::TestParamInfo<Overlay>& info) { return std::string(info.param.name); });
 
 // At the recorded speed from a whole frame, steady play runs a whole block past its first sample
 // at once. The edges it must stop at (the window's, the range's, the seams') fall on every sample
@@ -419,15 +420,15 @@ TEST_P(UnitSpeed, RunsStopAtEveryEdgeWhicheverSampleItFallsOn)
     const float       held[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f};
     for (int32_t first = 1; first <= block; ++first) {
         Twins twins(edges.repeat, hostOptions());
-        twins.set(directionPin, edges.direction);
+        twins.set(Pin::pinDirection, edges.direction);
         twins.load(file.path());
         for (int32_t k = 0; k < block; ++k)
             for (int32_t i = 0; i < 6; ++i)
                 twins.input(inputPins[i], k, held[i]);
-        twins.input(rewindPin, 0, 1.0f);
+        twins.input(Pin::pinRewind, 0, 1.0f);
         twins.process(0, first);
         ASSERT_TRUE(twins.agree(0, first)) << edges.name << ", first block of " << first;
-        twins.input(rewindPin, 0, 0.0f);
+        twins.input(Pin::pinRewind, 0, 0.0f);
         for (int32_t done = first; done < 3300; done += block) {
             twins.process(0, block);
             ASSERT_TRUE(twins.agree(0, block)) << edges.name << ", first block of " << first << ", from sample " << done;

@@ -89,7 +89,7 @@ TEST(Render, RecordedSpeedMatchesTheFileSampleForSample)
         ASSERT_EQ(reference.left.size(), static_cast<size_t>(frames));
         for (const Play& play : plays) {
             Player player(tapedeckLibrary(), play.repeat);
-            player.set(directionPin, play.direction);
+            player.set(Pin::pinDirection, play.direction);
             player.load(file.path());
             const int32_t count = frames * 5 / 2;
             const auto    out = player.run(

@@ -141,7 +141,7 @@ TEST(Gate, TriggerWithRepeatOffPlaysToTheEndOnce)
     const int32_t frames = 2500;
     TempWave      file(rampWave(frames));
     Player        player;
-    player.set(gateModePin, 1);
+    player.set(Pin::pinGateMode, 1);
     player.load(file.path());
     // Edges at 0 (starts), 700 (during play: nothing) and 2800 (after the end, no rewind: silent).
     const auto out = player.run(3200, [](int32_t k) {
@@ -183,7 +183,7 @@ TEST(Direction, ReverseRewindsToTheEndAndStopsBelowTheStart)
     const int32_t frames = 2500;
     TempWave      file(rampWave(frames));
     Player        player;
-    player.set(directionPin, 1);
+    player.set(Pin::pinDirection, 1);
     player.load(file.path());
     const auto out = player.run(frames + 100, [](int32_t k) {
         Inputs in;
@@ -205,7 +205,7 @@ TEST(Direction, TurningToReverseBeyondTheEndMovesToTheEnd)
     Inputs narrow;
     narrow.endAdj = 0.2f;  // end at frame 200, behind the position
     EXPECT_EQ(player.run(1, narrow)[0].left, 0.0f);
-    player.set(directionPin, 1);
+    player.set(Pin::pinDirection, 1);
     const auto out = player.run(100, narrow);
     for (int32_t k = 0; k < 100; ++k)
         ASSERT_EQ(out[k].left, rampLeft(200 - k));
@@ -217,7 +217,7 @@ TEST(Direction, TurningInsideTheWindowPlaysBackTheSameFrames)
     Player   player;
     player.load(file.path());
     player.run(1500);
-    player.set(directionPin, 1);
+    player.set(Pin::pinDirection, 1);
     const auto out = player.run(1500);
     for (int32_t k = 0; k < 1500; ++k)
         ASSERT_EQ(out[k].left, rampLeft(1500 - k)) << "sample " << k;
@@ -246,8 +246,8 @@ TEST(Repeat, WrapsOverTheRangeOrTheFileLoop)
     TempWave file(wave);
     for (const Case& c : cases) {
         Player player(tapedeckLibrary(), true);
-        player.set(directionPin, c.direction);
-        player.set(useFileLoopPin, c.useFileLoop ? 1 : 0);
+        player.set(Pin::pinDirection, c.direction);
+        player.set(Pin::pinUseFileLoop, c.useFileLoop ? 1 : 0);
         player.load(file.path());
         const int32_t count = 12000;
         const auto    out = player.run(count, [](int32_t k) {
@@ -278,7 +278,7 @@ TEST(Repeat, SeamGainIsThreeQuartersAtTheWrapAndRecoversOverThousandFrames)
     wave.loopEnd = 5000;
     TempWave file(wave);
     Player   player(tapedeckLibrary(), true);
-    player.set(useFileLoopPin, 1);
+    player.set(Pin::pinUseFileLoop, 1);
     player.load(file.path());
     const auto    out = player.run(5000 + 400 + 1);
     const int32_t wrap = 5000;  // the sample that wraps to frame 2000
@@ -296,8 +296,8 @@ TEST(Repeat, RewindModeFilePosIsTheWrapTarget)
     TempWave      file(rampWave(frames));
     for (const int16_t direction : {0, 1}) {
         Player player(tapedeckLibrary(), true);
-        player.set(rewindModePin, 1);
-        player.set(directionPin, direction);
+        player.set(Pin::pinRewindMode, 1);
+        player.set(Pin::pinDirection, direction);
         player.load(file.path());
         Inputs in;
         in.filePos = 0.5f;  // frame 1500
@@ -379,7 +379,7 @@ TEST(FileChange, ReloadingTheSameNameRestartsAndClearsPlay)
 {
     TempWave file(rampWave(3000));
     Player   player;
-    player.set(gateModePin, 1);
+    player.set(Pin::pinGateMode, 1);
     player.load(file.path());
     const auto first = player.run(100);  // one edge at 0, gate held
     EXPECT_EQ(first[99].left, rampLeft(99));
@@ -424,7 +424,7 @@ TEST(FileChange, FilePosChangeDuringTriggeredPlayStopsPlay)
 {
     TempWave file(rampWave(3001));
     Player   player;
-    player.set(gateModePin, 1);
+    player.set(Pin::pinGateMode, 1);
     player.load(file.path());
     const auto out = player.run(300, [](int32_t k) {
         Inputs in;
@@ -445,13 +445,13 @@ TEST(Status, EveryInputChangeReportsTheOutputsRunning)
     modhost::validate::ProbedInstance& host = player.host();
     host.setSampleClock(123456);
     host.clearRequests();
-    host.announce(pitchPin, 2);
+    host.announce(Pin::pinPitch, 2);
     const auto& requests = host.requests();
     ASSERT_EQ(requests.size(), 8u);
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(requests[2 * i].opcode, 3);
         EXPECT_EQ(requests[2 * i + 1].opcode, 0);
-        EXPECT_EQ(requests[2 * i + 1].index, outLPin + i);
+        EXPECT_EQ(requests[2 * i + 1].index, Pin::pinOutputL + i);
         EXPECT_EQ(requests[2 * i + 1].value, 2);
         EXPECT_EQ(requests[2 * i + 1].ptr, 123456u);
     }
@@ -463,8 +463,8 @@ TEST(Status, StaticInputsSleepAfterBlockSizePlusThousandSilentSamples)
     options.blockSize = 256;
     Player                             player(tapedeckLibrary(), false, options);
     modhost::validate::ProbedInstance& host = player.host();
-    host.announce(gatePin, 0);  // every input static
-    for (int32_t pin = outLPin; pin <= playLengthPin; ++pin)
+    host.announce(Pin::pinGate, 0);  // every input static
+    for (int32_t pin = Pin::pinOutputL; pin <= Pin::pinPlayLength; ++pin)
         EXPECT_EQ(host.outputStatus(pin), 2);
 
     Inputs off;
@@ -490,7 +490,7 @@ TEST(Status, StaticInputsSleepAfterBlockSizePlusThousandSilentSamples)
     // More than 256 + 1000 silent samples: after the fifth block, and five blocks after that.
     EXPECT_EQ(sleepBlocks, (std::vector<int32_t>{5, 10, 15}));
     EXPECT_TRUE(host.asleep());
-    for (int32_t pin = outLPin; pin <= playLengthPin; ++pin)
+    for (int32_t pin = Pin::pinOutputL; pin <= Pin::pinPlayLength; ++pin)
         EXPECT_EQ(host.outputStatus(pin), 1);
 }
 
@@ -562,11 +562,11 @@ TEST(Instances, FewerPlugsThanPinsAreNeverAddressed)
         modhost::InstanceOptions options;
         options.pinCountAnswer = pins;
         auto host = modhost::validate::ProbedInstance::create(tapedeckLibrary(), options);
-        host->announce(gatePin, 2);  // before open: no plugs yet
+        host->announce(Pin::pinGate, 2);  // before open: no plugs yet
         host->open();
         for (int32_t pin = 0; pin < 16; ++pin)
             host->announce(pin, 2);
-        host->setText(fileNamePin, file.path());
+        host->setText(Pin::pinWaveFile, file.path());
         for (const modhost::HostRequest& r : host->requests()) {
             if (r.opcode == static_cast<int32_t>(host::HostOpcode::setPinStatus)) {
                 EXPECT_LT(r.index, pins) << pins << " pins";

@@ -103,7 +103,7 @@ TEST(Window, BackwardPlayReadsTheFramesUpToThePosition)
 {
     const std::string name = memoryWave(rampWave(4001));
     Player            player(coreLibrary());
-    player.set(directionPin, 1);
+    player.set(Pin::pinDirection, 1);
     player.load(name);
     memoryfiles::log().clear();
     Inputs to3000;
@@ -119,7 +119,7 @@ TEST(Window, BackwardFetchAtAFractionReadsFromFrameZero)
 {
     const std::string name = memoryWave(rampWave(4097, 1000));
     Player            player(coreLibrary());
-    player.set(directionPin, 1);
+    player.set(Pin::pinDirection, 1);
     player.load(name);
     memoryfiles::log().clear();
     Inputs at;
@@ -139,7 +139,7 @@ TEST(Window, PositionsOutsideTheFileAreSilentWithoutReading)
     wave.loopEnd = 2500;  // beyond the data
     const std::string name = memoryWave(wave);
     Player            player(coreLibrary(), true);
-    player.set(useFileLoopPin, 1);
+    player.set(Pin::pinUseFileLoop, 1);
     player.load(name);
     player.run(1990);
     memoryfiles::log().clear();
@@ -197,7 +197,7 @@ TEST(Window, AnEarlierFileNeverShowsThrough)
         Player player(coreLibrary());
         player.load(first);
         player.run(2000);
-        player.set(directionPin, direction);
+        player.set(Pin::pinDirection, direction);
         player.load(second);
         // Forward from frame 0; reverse from the last frame, rewound.
         const auto out = player.run(12, [](int32_t k) { return rewindAtStart(k); });
@@ -218,7 +218,7 @@ TEST(Window, PastTheLastFrameComesSilence)
     wave.loopEnd = 20;
     const std::string second = memoryWave(wave);
     Player            player(coreLibrary(), true);
-    player.set(useFileLoopPin, 1);
+    player.set(Pin::pinUseFileLoop, 1);
     player.load(first);
     player.run(2000);
     player.load(second);
@@ -236,7 +236,7 @@ TEST(Window, TurningInsideTheWindowReadsNothing)
     player.load(name);
     player.run(500);
     memoryfiles::log().clear();
-    player.set(directionPin, 1);
+    player.set(Pin::pinDirection, 1);
     const auto out = player.run(400);
     EXPECT_EQ(out[399].left, rampLeft(101));
     EXPECT_TRUE(memoryfiles::log().empty());
@@ -352,12 +352,12 @@ TEST(FileName, ANameFillingTheWholeBufferIsRefused)
         host::ModuleEvent event{0, host::eventPinStatus, 2, 0, static_cast<uintptr_t>(pin)};
         record->event(record->object, &event);
     }
-    std::fill(buffers[gatePin].begin(), buffers[gatePin].end(), 1.0f);
-    std::fill(buffers[pitchPin].begin(), buffers[pitchPin].end(), 0.5f);
-    std::fill(buffers[endAdjPin].begin(), buffers[endAdjPin].end(), 1.0f);
+    std::fill(buffers[Pin::pinGate].begin(), buffers[Pin::pinGate].end(), 1.0f);
+    std::fill(buffers[Pin::pinPitch].begin(), buffers[Pin::pinPitch].end(), 0.5f);
+    std::fill(buffers[Pin::pinEndAdj].begin(), buffers[Pin::pinEndAdj].end(), 1.0f);
     record->process(record->object, 0, 64);
     EXPECT_TRUE(memoryfiles::opened().empty());
-    for (float v : buffers[outLPin])
+    for (float v : buffers[Pin::pinOutputL])
         EXPECT_EQ(v, 0.0f);
     const auto close = static_cast<int32_t>(host::factory::DispatcherOpcode::close);
     EXPECT_EQ(record->dispatcher(record, close, 0, 0, nullptr, 0.0f), 1);

@@ -1,6 +1,6 @@
 #include "WaveFixture.h"
 
-#include "modhost/lib/WaveBytes.h"
+#include "modhost/output/WaveBytes.h"
 
 #include <cmath>
 #include <cstdio>

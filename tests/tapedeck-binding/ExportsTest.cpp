@@ -14,6 +14,7 @@
 namespace {
 
 using host::factory::DispatcherOpcode;
+using host::factory::makeModuleSelector;
 using host::factory::ModuleRecord;
 using modhost::ModuleLibrary;
 using modhost::validate::ProbedInstance;
@@ -76,16 +77,32 @@ TEST_F(TapedeckExports, ModulePropertiesWriteTheRevisionAlwaysAndTheTextsOnlyFor
     EXPECT_NE(about.find("\n\tfor Start Adj, End Adj, and Pitch."), std::string::npos);
 }
 
-TEST_F(TapedeckExports, MakeModuleAcceptsOnlyIndexZeroAndSelectorOne)
+// A host that passes no record for a description is answered 0, for every index, pins past the
+// last included.
+TEST_F(TapedeckExports, NullDescriptionRecordsAreAnsweredWithZero)
 {
+    EXPECT_EQ(library->getModuleProperties(0, nullptr), 0);
+    EXPECT_EQ(library->getModuleProperties(1, nullptr), 0);
+    ModuleRecord* record = library->makeModule(0, makeModuleSelector, &silentHost, 0);
+    ASSERT_NE(record, nullptr);
+    for (int32_t pin : {0, 2, 7, 15, 16, -1})
+        EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::getPinProperties), pin, 0, nullptr, 0.0f), 0)
+            << pin;
+    EXPECT_EQ(record->dispatcher(record, opcode(DispatcherOpcode::close), 0, 0, nullptr, 0.0f), 1);
+}
+
+TEST_F(TapedeckExports, MakeModuleAcceptsOnlyIndexZeroAndItsSelector)
+{
+    EXPECT_EQ(makeModuleSelector, 1);  // the word every host passes
     EXPECT_EQ(library->makeModule(0, 2, &silentHost, 5), nullptr);
-    EXPECT_EQ(library->makeModule(1, 1, &silentHost, 5), nullptr);
-    EXPECT_EQ(library->makeModule(-1, 1, &silentHost, 5), nullptr);
+    EXPECT_EQ(library->makeModule(0, 0, &silentHost, 5), nullptr);
+    EXPECT_EQ(library->makeModule(1, makeModuleSelector, &silentHost, 5), nullptr);
+    EXPECT_EQ(library->makeModule(-1, makeModuleSelector, &silentHost, 5), nullptr);
 }
 
 TEST_F(TapedeckExports, RecordCarriesMagicObjectAndEntries)
 {
-    ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0x1234);
+    ModuleRecord* record = library->makeModule(0, makeModuleSelector, &silentHost, 0x1234);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->magic, 0x72100168u);
     EXPECT_EQ(record->one, 1);
@@ -141,7 +158,7 @@ TEST_F(TapedeckExports, PinTableDescribesEachPinAndLeavesTheRestAsSupplied)
              {"File Pos", 1, 5, nullptr, nullptr, keep},
              {"Play Length (ms)", 1, 5, nullptr, nullptr, keep},
     };
-    ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0);
+    ModuleRecord* record = library->makeModule(0, makeModuleSelector, &silentHost, 0);
     const auto*   object = static_cast<const char*>(record->object);
     for (int32_t pin = 0; pin < 16; ++pin) {
         const Row&           row = rows[pin];
@@ -216,7 +233,7 @@ TEST_F(TapedeckExports, UnknownAndNegativeOpcodesAnswerZero)
 // answers 0, the event entry does nothing, and the instance goes on working.
 TEST_F(TapedeckExports, EntriesWithoutARecordAnswerZeroAndDoNothing)
 {
-    ModuleRecord* record = library->makeModule(0, 1, &silentHost, 0);
+    ModuleRecord* record = library->makeModule(0, makeModuleSelector, &silentHost, 0);
     ASSERT_NE(record, nullptr);
     for (DispatcherOpcode o :
          {DispatcherOpcode::open, DispatcherOpcode::close, DispatcherOpcode::getProcessRoutineInfo})

@@ -2,7 +2,7 @@
 // own folder.
 #pragma once
 
-#include "modhost/lib/WaveBytes.h"
+#include "modhost/output/WaveBytes.h"
 
 #include <cstdio>
 #include <string>
