@@ -1,7 +1,8 @@
 // Drives both LV2 plug-ins through their lv2_descriptor entries as a small in-process host does,
 // with a program decoded from the fuzzer's bytes: control values, MIDI, patch:Set and patch:Get
 // messages and atoms of any type on the control port, blocks of any length up to the largest,
-// activation, and state saved and restored with values of any type, directly or through the worker.
+// activation, state saved and restored with values of any type, directly or through the worker,
+// and the inline display's picture of any size.
 // The worker runs at once after each block, as a host runs it between blocks. The ports are found in
 // the built bundles by kind, so that ports added later are driven too. After every call the guard
 // regions around every port buffer must hold, audio and control outputs must be finite while
@@ -9,6 +10,7 @@
 #include "FuzzInput.h"
 #include "ScratchFile.h"
 #include "SeedWaveFiles.h"
+#include "lv2/common/InlineDisplayAbi.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -37,6 +39,7 @@ namespace {
 
 using fuzz::FuzzInput;
 
+constexpr const char* projectUriPrefix = "urn:tapedeck-bandstack:";
 constexpr const char* fileParameterUri = "urn:tapedeck-bandstack:tapedeck#file";
 constexpr uint32_t    maxBlock = 1024;
 constexpr size_t      atomBytes = 1 << 14;
@@ -142,11 +145,20 @@ std::vector<PluginInfo>& plugins()
         LilvNode*               atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
         LilvNode*               input = lilv_new_uri(world, LV2_CORE__InputPort);
         std::vector<PluginInfo> infos;
-        for (const char* name : {"urn:tapedeck-bandstack:tapedeck", "urn:tapedeck-bandstack:bandstack"}) {
-            LilvNode*         node = lilv_new_uri(world, name);
-            const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
-            if (plugin == nullptr)
-                finding(std::string("no plug-in ") + name + " in " LV2_BUNDLE_DIR);
+        // Every plug-in of the project's bundles, by URI, so that an input names the same one on
+        // every run.
+        std::map<std::string, const LilvPlugin*> ours;
+        const LilvPlugins*                       all = lilv_world_get_all_plugins(world);
+        LILV_FOREACH(plugins, i, all)
+        {
+            const LilvPlugin* plugin = lilv_plugins_get(all, i);
+            const std::string name = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+            if (name.rfind(projectUriPrefix, 0) == 0)
+                ours[name] = plugin;
+        }
+        if (ours.size() < 2)
+            finding("the project's plug-ins are not in " LV2_BUNDLE_DIR);
+        for (const auto& [name, plugin] : ours) {
             PluginInfo         info{plugin, {}};
             const uint32_t     count = lilv_plugin_get_num_ports(plugin);
             std::vector<float> minimum(count), maximum(count), initial(count);
@@ -171,10 +183,9 @@ std::vector<PluginInfo>& plugins()
             // counters the fuzzer reads stay mapped between runs.
             char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
             if (library == nullptr || dlopen(library, RTLD_NOW) == nullptr)
-                finding(std::string("cannot load the library of ") + name);
+                finding("cannot load the library of " + name);
             lilv_free(library);
             infos.push_back(info);
-            lilv_node_free(node);
         }
         for (LilvNode* kind : {audio, cv, control, atom, input})
             lilv_node_free(kind);
@@ -208,8 +219,8 @@ public:
     void run()
     {
         const uint8_t first = input.byte();
-        info = &plugins()[first & 1];
-        withWorker = (first & 2) == 0;
+        info = &plugins()[(first & 0x7F) % plugins().size()];
+        withWorker = (first & 0x80) == 0;
         const double rates[] = {48000.0, 44100.0, 96000.0, 8000.0, 192000.0, 1.0};
         instantiate(input.pick(rates));
         for (int32_t step = 0; step < 2000 && !input.empty(); ++step)
@@ -228,7 +239,8 @@ private:
         featureStorage = {{LV2_URID__map, &mapFeature},
                           {LV2_URID__unmap, &unmapFeature},
                           {LV2_LOG__log, &logFeature},
-                          {LV2_OPTIONS__options, optionList.data()}};
+                          {LV2_OPTIONS__options, optionList.data()},
+                          {LV2_INLINEDISPLAY__queue_draw, &queueDrawFeature}};
         if (withWorker)
             featureStorage.push_back({LV2_WORKER__schedule, &scheduleFeature});
         for (const LV2_Feature& feature : featureStorage)
@@ -241,6 +253,8 @@ private:
         descriptor = lilv_instance_get_descriptor(instance);
         handle = lilv_instance_get_handle(instance);
         worker = static_cast<const LV2_Worker_Interface*>(descriptor->extension_data(LV2_WORKER__interface));
+        display =
+            static_cast<const LV2_Inline_Display_Interface*>(descriptor->extension_data(LV2_INLINEDISPLAY__interface));
         state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
 
         for (const Port& port : info->ports) {
@@ -266,7 +280,7 @@ private:
 
     void call()
     {
-        switch (input.below(12)) {
+        switch (input.below(13)) {
         case 0:
             if (!active)
                 descriptor->activate(handle);
@@ -304,7 +318,32 @@ private:
         case 11:
             fillAudio();
             break;
+        case 12:
+            drawInline();
+            break;
         }
+    }
+
+    // The picture a mixer strip asks for, of any size up to a large one.
+    void drawInline()
+    {
+        if (display == nullptr)
+            return;
+        const uint32_t                          width = input.below(1025), maxHeight = input.below(1025);
+        const LV2_Inline_Display_Image_Surface* surface = display->render(handle, width, maxHeight);
+        check("inline display");
+        if (surface == nullptr)
+            return;
+        if (surface->width < 0 || static_cast<uint32_t>(surface->width) > width || surface->height < 0 ||
+            static_cast<uint32_t>(surface->height) > maxHeight || surface->stride < 4 * surface->width ||
+            (surface->data == nullptr && surface->width * surface->height != 0))
+            finding("the inline display's picture does not fit what was asked");
+        // Every pixel is read, so that a picture smaller than it claims shows.
+        uint32_t sum = 0;
+        for (int y = 0; y < surface->height; ++y)
+            for (int x = 0; x < 4 * surface->width; ++x)
+                sum += surface->data[y * surface->stride + x];
+        drawnBytes += sum;
     }
 
     const Port* portOf(PortKind kind)
@@ -592,6 +631,8 @@ private:
         return LV2_STATE_SUCCESS;
     }
 
+    static void queueDraw(LV2_Inline_Display_Handle) {}
+
     static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle self, uint32_t size, const void* data)
     {
         auto* bytes = static_cast<const uint8_t*>(data);
@@ -622,16 +663,19 @@ private:
     LV2_URID_Unmap                  unmapFeature{&urids(), Urids::unmapUri};
     LV2_Log_Log                     logFeature{nullptr, logPrintf, logVprintf};
     LV2_Worker_Schedule             scheduleFeature{this, schedule};
+    LV2_Inline_Display              queueDrawFeature{nullptr, queueDraw};
     std::vector<LV2_Options_Option> optionList;
     std::vector<LV2_Feature>        featureStorage;
     std::vector<const LV2_Feature*> features;
 
-    LilvInstance*               instance = nullptr;
-    const LV2_Descriptor*       descriptor = nullptr;
-    LV2_Handle                  handle = nullptr;
-    const LV2_Worker_Interface* worker = nullptr;
-    const LV2_State_Interface*  state = nullptr;
-    bool                        active = false;
+    LilvInstance*                       instance = nullptr;
+    const LV2_Descriptor*               descriptor = nullptr;
+    LV2_Handle                          handle = nullptr;
+    const LV2_Worker_Interface*         worker = nullptr;
+    const LV2_State_Interface*          state = nullptr;
+    const LV2_Inline_Display_Interface* display = nullptr;
+    uint32_t                            drawnBytes = 0;
+    bool                                active = false;
 
     std::vector<GuardedBuffer>        buffers;  // one per port, in port order
     LV2_Atom_Forge                    forge;
