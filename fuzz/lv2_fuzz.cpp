@@ -83,8 +83,9 @@ struct Port {
 };
 
 struct PluginInfo {
-    const LilvPlugin* plugin;
-    std::vector<Port> ports;
+    const LV2_Descriptor* descriptor;  // the library's own, found through its lv2_descriptor
+    std::string           bundlePath;
+    std::vector<Port>     ports;
 };
 
 class Urids {
@@ -159,7 +160,7 @@ std::vector<PluginInfo>& plugins()
         if (ours.size() < 2)
             finding("the project's plug-ins are not in " LV2_BUNDLE_DIR);
         for (const auto& [name, plugin] : ours) {
-            PluginInfo         info{plugin, {}};
+            PluginInfo         info{nullptr, {}, {}};
             const uint32_t     count = lilv_plugin_get_num_ports(plugin);
             std::vector<float> minimum(count), maximum(count), initial(count);
             lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), initial.data());
@@ -179,12 +180,26 @@ std::vector<PluginInfo>& plugins()
                 const auto orZero = [](float v) { return std::isnan(v) ? 0.0f : v; };
                 info.ports.push_back(Port{i, kind, orZero(minimum[i]), orZero(maximum[i]), orZero(initial[i])});
             }
-            // Held open beside each instance's own load, so that the library and the coverage
-            // counters the fuzzer reads stay mapped between runs.
-            char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
-            if (library == nullptr || dlopen(library, RTLD_NOW) == nullptr)
-                finding("cannot load the library of " + name);
+            // Loaded once for the process, as a host loads a plug-in library, so that the library
+            // and the coverage counters the fuzzer reads stay mapped between runs.
+            char*      library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+            char*      bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr);
+            void*      loaded = library != nullptr ? dlopen(library, RTLD_NOW) : nullptr;
+            const auto entry = loaded != nullptr
+                                   ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(loaded, "lv2_descriptor"))
+                                   : nullptr;
+            for (uint32_t index = 0; entry != nullptr && info.descriptor == nullptr; ++index) {
+                const LV2_Descriptor* descriptor = entry(index);
+                if (descriptor == nullptr)
+                    break;
+                if (name == descriptor->URI)
+                    info.descriptor = descriptor;
+            }
+            if (info.descriptor == nullptr || bundle == nullptr)
+                finding("the library of " + name + " has no descriptor for it");
+            info.bundlePath = bundle;
             lilv_free(library);
+            lilv_free(bundle);
             infos.push_back(info);
         }
         for (LilvNode* kind : {audio, cv, control, atom, input})
@@ -247,11 +262,10 @@ private:
             features.push_back(&feature);
         features.push_back(nullptr);
 
-        instance = lilv_plugin_instantiate(info->plugin, rate, features.data());
-        if (instance == nullptr)
+        descriptor = info->descriptor;
+        handle = descriptor->instantiate(descriptor, rate, info->bundlePath.c_str(), features.data());
+        if (handle == nullptr)
             finding("the plug-in made no instance");
-        descriptor = lilv_instance_get_descriptor(instance);
-        handle = lilv_instance_get_handle(instance);
         worker = static_cast<const LV2_Worker_Interface*>(descriptor->extension_data(LV2_WORKER__interface));
         display =
             static_cast<const LV2_Inline_Display_Interface*>(descriptor->extension_data(LV2_INLINEDISPLAY__interface));
@@ -275,7 +289,7 @@ private:
     {
         if (active)
             descriptor->deactivate(handle);
-        lilv_instance_free(instance);
+        descriptor->cleanup(handle);
     }
 
     void call()
@@ -668,7 +682,6 @@ private:
     std::vector<LV2_Feature>        featureStorage;
     std::vector<const LV2_Feature*> features;
 
-    LilvInstance*                       instance = nullptr;
     const LV2_Descriptor*               descriptor = nullptr;
     LV2_Handle                          handle = nullptr;
     const LV2_Worker_Interface*         worker = nullptr;
