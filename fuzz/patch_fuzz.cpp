@@ -25,7 +25,7 @@ bool holdModulesLoaded()
 }
 
 // The TOML library reaches a point it marks unreachable (undefined behaviour in a release build)
-// when it asks whether a code point of U+00A1 to U+0499, U+2C6E to U+3067 or U+FB06 to U+FEFE
+// when it asks whether a code point of U+00A1 to U+0499, U+2C5E to U+3057 or U+FB26 to U+FEFE
 // is whitespace, as it does for one where a key or value may start. Such inputs are kept out
 // until the reader refuses them itself (fuzz/findings-to-fix/patches/).
 bool breaksWhitespaceTable(const std::string& text)
@@ -37,8 +37,8 @@ bool breaksWhitespaceTable(const std::string& text)
             point = (byte(i) & 0x1F) << 6 | (byte(i + 1) & 0x3F);
         else if ((byte(i) & 0xF0) == 0xE0 && i + 2 < text.size())
             point = (byte(i) & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
-        if ((point >= 0xA1 && point <= 0x499) || (point >= 0x2C6E && point <= 0x3067 && point != 0x3000) ||
-            (point >= 0xFB06 && point <= 0xFEFE))
+        if ((point >= 0xA1 && point <= 0x499) || (point >= 0x2C5E && point <= 0x3057 && point != 0x3000) ||
+            (point >= 0xFB26 && point <= 0xFEFE))
             return true;
     }
     return false;
