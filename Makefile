@@ -5,7 +5,7 @@ FUZZ_ARGS ?=
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps deps-linux demo test bench fuzz dist install clean $(addprefix build-,linux linux-san win32 bench)
+.PHONY: all deps deps-linux demo test bench fuzz dist install uninstall clean $(addprefix build-,linux linux-san win32 bench)
 
 all: build-linux
 
@@ -26,7 +26,7 @@ $(addprefix build-,linux linux-san win32 bench): build-%:
 test: deps
 	@bash scripts/run-tests.sh
 
-# Builds quietly (the build's output goes to out/build-linux.log) and prints what it made.
+# Builds what it runs, quietly (the build's output goes to out/build-linux.log), and prints what it made.
 demo: deps-linux
 	@MAKEFLAGS= MAKELEVEL= JOBS=$(JOBS) bash scripts/demo.sh
 
@@ -39,10 +39,16 @@ fuzz: deps
 dist: build-linux build-win32
 	@bash scripts/dist.sh
 
-# modhost, the modules, the examples and the guides under PREFIX (default ~/.local); the LV2
-# bundles in ~/.lv2 for a prefix in the home folder, else in PREFIX/lib/lv2 (scripts/install.sh).
-install: build-linux
+# modhost, the modules, the examples, the guides, the man page and bash completion under PREFIX
+# (default ~/.local); the LV2 bundles in ~/.lv2 for a prefix in the home folder, else in
+# PREFIX/lib/lv2 (scripts/install.sh). Builds what it installs, quietly.
+install: deps-linux
+	@MAKEFLAGS= MAKELEVEL= JOBS=$(JOBS) bash scripts/build-quietly.sh linux "what make install installs" installable
 	@bash scripts/install.sh build/linux "$(PREFIX)"
+
+# Removes what `make install` put under PREFIX, as its manifest lists it.
+uninstall:
+	@bash scripts/uninstall.sh "$(PREFIX)"
 
 clean:
 	rm -rf build out dist

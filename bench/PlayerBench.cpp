@@ -4,7 +4,9 @@
 // and reverse (the recorded speed) and 6.25 V forward (about 2.38 times). Ends with the ratio
 // libsndfile time / player time for the same file frames (above 1.0: the player is faster),
 // against libsndfile at its fastest read size, from the medians of repeated runs.
+#include "bench/NoiseWave.h"
 #include "bench/RatioReporter.h"
+#include "bench/TapedeckLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -12,7 +14,6 @@
 #include "host/PinDescription.h"
 #include "modhost/lib/Error.h"
 #include "modhost/lib/Instance.h"
-#include "modhost/lib/ModuleLibrary.h"
 #include "tapedeck/FilePlayerModule.h"
 
 #include <cmath>
@@ -36,55 +37,15 @@ std::string filePath()
     return std::string(BENCH_FILE_DIR) + "/bench-player.wav";
 }
 
-bool writeFile()
-{
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(filePath().c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return false;
-    std::vector<int> samples(2 * block);
-    uint32_t         state = 1;
-    for (int done = 0; done < frames; done += block) {
-        for (int& s : samples) {
-            state = state * 1664525u + 1013904223u;
-            s = static_cast<int>(state);
-        }
-        sf_writef_int(file, samples.data(), frames - done < block ? frames - done : block);
-    }
-    sf_close(file);
-    return true;
-}
-
-const modhost::ModuleLibrary* tapedeck()
-{
-    static modhost::ModuleLibrary library;
-    static bool                   loaded = false;
-    if (!loaded) {
-        try {
-            library.load(modhost::moduleLibraryPath("tapedeck", MODULE_DIR));
-        } catch (const modhost::Error& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return nullptr;
-        }
-        loaded = true;
-    }
-    return &library;
-}
-
 // One pass over the whole file per iteration, rewound at its start: forward from the first
 // frame, reverse from the last.
 void playerStream(benchmark::State& state)
 {
     const float                   pitch = static_cast<float>(state.range(0)) / 1000.0f;  // in host units, 1.0 = 10 V
     const bool                    reverse = state.range(1) != 0;
-    const modhost::ModuleLibrary* library = tapedeck();
-    if (!library) {
-        state.SkipWithError("no tapedeck library");
+    const modhost::ModuleLibrary* library = benchpins::tapedeckLibrary(state);
+    if (!library)
         return;
-    }
     modhost::InstanceOptions options;
     options.blockSize = block;
     std::unique_ptr<modhost::Instance> instance;
@@ -166,7 +127,7 @@ BENCHMARK(libsndfileStream)
 
 int main(int argc, char** argv)
 {
-    if (!writeFile()) {
+    if (!benchpins::writeNoiseWave(filePath(), rate, frames)) {
         std::fprintf(stderr, "cannot write the benchmark file in %s\n", BENCH_FILE_DIR);
         return 1;
     }

@@ -352,6 +352,7 @@ def build_table(raw):
     eq = gbench(os.path.join(raw, "gbench-equalizer.json"))
     pl = gbench(os.path.join(raw, "gbench-player.json"))
     wr = gbench(os.path.join(raw, "gbench-wave_reader.json"))
+    lv = gbench(os.path.join(raw, "gbench-sampler_voices.json"))
     modules = [m if "round_seconds" not in m else
                dict(m, median_seconds=statistics.median(m["round_seconds"]),
                     mframes_per_s=m["frames_per_pass"] / statistics.median(m["round_seconds"]) / 1e6)
@@ -439,6 +440,11 @@ def build_table(raw):
                   memory["resident_bytes"] / mib, 16 * memory["file_bytes"] / mib, "MiB", 15, higher=False,
                   note=f"linux; resident memory added: one image of the {memory['file_bytes'] / mib:.0f} MiB file, "
                        f"as stored; {memory['resident_after_cleanup'] / mib:.1f} MiB left once the instances are freed")
+
+    # tapedeck.lv2 with 16 voices sounding, as a host drives it, beside 16 players driven directly.
+    t.compare("lv2", "tapedeck.lv2, 16 voices, vs 16 player instances through the exports",
+              time_rounds(lv.get("samplerVoices")), time_rounds(lv.get("moduleInstances")), "ms", 1 / 1.2, higher=False,
+              note="linux; 16 held notes, 256-sample blocks at 48 kHz, two seconds")
 
     # Instructions per sample: the noise-free column.
     def ir(name):

@@ -28,7 +28,8 @@ endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
 # tests and the fuzz targets host the plug-ins with lilv (PkgConfig::LILV); the tests record
-# real-time playback as a JACK client (PkgConfig::JACK).
+# real-time playback as a JACK client and drive jalv through JACK with a client of their own
+# (PkgConfig::JACK).
 if(NOT WIN32)
   pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
   if(MODULES_BUILD_TESTS OR MODULES_BUILD_FUZZ)

@@ -1,16 +1,30 @@
 # `cmake --install BUILD --prefix PREFIX` (or `make install PREFIX=...`): modhost, the two module
-# libraries where modhost finds them, the example patches and the guides.
+# libraries where modhost finds them, the listed files of the source tree (the examples, the
+# guides and their pictures) and, natively, the HTML guides, the installed copy's quick-start,
+# modhost's man page and its bash completion. The target `installable` builds what this installs
+# and nothing else.
 install(TARGETS modhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tapedeck bandstack LIBRARY DESTINATION ${MODULE_INSTALL_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/examples/demo-loop.wav DESTINATION ${EXAMPLES_INSTALL_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${EXAMPLES_INSTALL_DIR} FILES_MATCHING PATTERN "*.toml")
-install(FILES ${PROJECT_SOURCE_DIR}/docs/tapedeck.md ${PROJECT_SOURCE_DIR}/docs/bandstack.md
-              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.svg")
+add_custom_target(installable)
+add_dependencies(installable modhost tapedeck bandstack)
+
+foreach(file IN LISTS RELEASE_FILES)
+  get_filename_component(folder "${file}" DIRECTORY)
+  if(folder MATCHES "^examples")
+    set(destination ${EXAMPLES_INSTALL_DIR})
+  else()
+    string(REGEX REPLACE "^docs/?" "" folder "${folder}")
+    set(destination ${CMAKE_INSTALL_DOCDIR}/${folder})
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${destination})
+endforeach()
+
 if(WIN32)
-  set(quickstart quickstart-windows.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/quickstart-windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME QUICKSTART.md)
 else()
-  set(quickstart quickstart-linux.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/quickstart-installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME QUICKSTART.md)
+  install(FILES ${USER_DOCS_DIR}/tapedeck.html ${USER_DOCS_DIR}/bandstack.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  add_dependencies(installable user_docs tapedeck_lv2 bandstack_lv2)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/${quickstart} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME QUICKSTART.md)

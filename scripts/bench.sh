@@ -41,7 +41,7 @@ python3 bench/long_wave.py "$data/stereo16.wav" "$data/long16.wav" $((1 << 30))
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 
 # Google Benchmark, one process per area, each beside its peer.
-for area in equalizer player wave_reader; do
+for area in equalizer player wave_reader sampler_voices; do
   step "bench_$area"
   (cd "$native/bench" && taskset -c "$cpu" "../bin/bench_$area" --benchmark_out="$PWD/../../../$raw/gbench-$area.json" \
     --benchmark_out_format=json) >"$raw/gbench-$area.log" 2>&1

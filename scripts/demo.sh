@@ -1,16 +1,11 @@
 #!/usr/bin/env bash
-# `make demo`: builds the linux flavour, renders the demo patch with it and plots the equalizer
-# setting it uses. The build's own output goes to out/build-linux.log and shows only on failure.
+# `make demo`: builds what the demo runs (modhost and the two module libraries of the linux
+# flavour, quietly, with a progress line), renders the demo patch with it and plots the equalizer
+# setting it uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mkdir -p out
-log=out/build-linux.log
-if ! { cmake --preset linux && cmake --build --preset linux -j "${JOBS:-$(nproc)}"; } >"$log" 2>&1; then
-  tail -n 40 "$log" >&2
-  echo "demo: the linux build failed; its whole output is in $log" >&2
-  exit 1
-fi
+bash scripts/build-quietly.sh linux "modhost and the modules" modhost tapedeck bandstack
 modhost=build/linux/bin/modhost
 "$modhost" render examples/demo.toml -o out/demo.wav
 # The demo's equalizer with its mid band halfway through the sweep (6 V, 880 Hz).

@@ -2,6 +2,7 @@
 # Installs what the project builds and tests with, on a Debian machine, as root.
 #   install-deps.sh         everything: the three flavours, their tests, benchmarks, the package check
 #   install-deps.sh linux   the linux flavour alone: what `make demo` and `make install` need
+#                           (python3-markdown: the build writes the HTML guides)
 # Idempotent: when every package is present it only checks and returns. Not as root, it names the
 # missing packages and the command that installs them.
 set -euo pipefail
@@ -10,7 +11,7 @@ linux=(
   cmake make g++ pkg-config python3
   googletest libgtest-dev libbenchmark-dev
   libsndfile1-dev libtomlplusplus-dev libcli11-dev portaudio19-dev libsoxr-dev
-  lv2-dev liblilv-dev
+  lv2-dev liblilv-dev python3-markdown
 )
 rest=(
   git
@@ -19,9 +20,9 @@ rest=(
   sndfile-programs sox alsa-utils
   clang libclang-rt-14-dev valgrind
   lilv-utils sordi jalv ardour
-  zip unzip
+  zip unzip bash-completion
   jackd2 libasound2-plugins libjack-jackd2-dev python3-numpy
-  python3-markdown python3-pil chromium
+  python3-pil chromium
 )
 case "${1:-all}" in
   linux) packages=("${linux[@]}") ;;

@@ -24,6 +24,7 @@ constexpr uint32_t dataChunk = chunkId("data");
 constexpr uint32_t smplChunk = chunkId("smpl");
 
 constexpr uint16_t formatPcm = 1;
+constexpr uint16_t formatFloat = 3;
 constexpr uint16_t formatExtensible = 0xFFFE;
 
 // Integer PCM as the extensible format's sub-format, in file byte order.
@@ -285,6 +286,78 @@ int32_t WaveFile::countFrames()
 int32_t WaveFile::formatSampleRate()
 {
     return static_cast<int32_t>(le32(formatBlock + 4));
+}
+
+namespace {
+
+// Words and decimal numbers appended to a refusal's text, cut to fit.
+class Words {
+public:
+    explicit Words(char (&text_)[WaveFile::refusalSize]) : text(text_) { text[0] = '\0'; }
+    Words& operator<<(const char* words)
+    {
+        for (; *words && used + 1 < WaveFile::refusalSize; ++words)
+            text[used++] = *words;
+        text[used] = '\0';
+        return *this;
+    }
+    Words& operator<<(uint32_t number)
+    {
+        char  digits[11];
+        char* first = digits + 10;
+        *first = '\0';
+        do {
+            *--first = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        return *this << static_cast<const char*>(first);
+    }
+
+private:
+    char (&text)[WaveFile::refusalSize];
+    size_t used = 0;
+};
+
+}  // namespace
+
+// The format's reasons follow checkFormat's order; a fmt chunk too short to name them reads as
+// all zeros.
+void WaveFile::describeRefusal(int32_t parseResult, char (&text)[refusalSize]) const
+{
+    Words words(text);
+    switch (parseResult) {
+    case parseUsable:
+        return;
+    case parseOpenFailed:
+        words << "cannot be opened";
+        return;
+    case parseNotWave:
+        words << "is not a WAVE file";
+        return;
+    case parseChunksDamaged:
+        words << "has a damaged chunk list (no fmt chunk before the data, or no data)";
+        return;
+    case parseFormatRefused:
+        break;
+    default:
+        words << "cannot be read";
+        return;
+    }
+    const uint16_t code = formatCode();
+    const uint16_t bits = formatBits();
+    const uint16_t channels = formatChannels();
+    if (code == 0 && bits == 0 && channels == 0)
+        words << "has a damaged fmt chunk";
+    else if (code == formatFloat)
+        words << "holds " << uint32_t{bits} << "-bit float samples";
+    else if (code != formatPcm)
+        words << "holds samples of format code " << uint32_t{code} << ", not integer PCM";
+    else if (channels != 1 && channels != 2)
+        words << "has " << uint32_t{channels} << " channels";
+    else if (bits != 16 && bits != 24)
+        words << "holds " << uint32_t{bits} << "-bit samples";
+    else
+        words << "has a damaged fmt chunk";
 }
 
 uint16_t WaveFile::formatCode() const

@@ -7,6 +7,7 @@
 // code or short reads, never a read outside a buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/File.h"
@@ -48,6 +49,12 @@ public:
     uint16_t formatCode() const;
     uint16_t formatChannels() const;
     uint16_t formatBits() const;
+
+    // Why parse refused the file, in words that follow the file's name ("is not a WAVE file",
+    // "holds 32-bit float samples", "has 3 channels"), zero-terminated in `text`; empty for
+    // parseUsable. The format's reasons are those of its gate, in the gate's order of checks.
+    static constexpr size_t refusalSize = 96;
+    void                    describeRefusal(int32_t parseResult, char (&text)[refusalSize]) const;
 
     // The first sampler loop as signed frame numbers, unchanged from the file (they may lie outside
     // the data); 0 and 0 when the file holds no complete first loop.

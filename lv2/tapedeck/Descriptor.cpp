@@ -1,5 +1,5 @@
-// The plug-in library's one export: the descriptor of tapedeck.lv2, whose entries are trampolines
-// to TapedeckPlugin, with the worker's and the state's interfaces as its extension data. Nothing
+// The plug-in library's one export: the descriptors of tapedeck.lv2's two editions, whose entries
+// are trampolines to TapedeckPlugin, with the worker's and the state's interfaces as its extension data. Nothing
 // is thrown back into the host: an operation that runs out of memory answers with its interface's
 // failure. Only a host without a worker has run() allocate (the file's name, when a file loads
 // there).
@@ -8,6 +8,7 @@
 #include "lv2/tapedeck/TapedeckUris.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -64,11 +65,24 @@ const void* extensionData(const char* uri)
     return nullptr;
 }
 
-constexpr LV2_Descriptor descriptor = Entries::descriptor(lv2::tapedeckUri, extensionData);
+LV2_Handle instantiateCv(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    try {
+        return TapedeckPlugin::create(rate, features, TapedeckPlugin::Edition::cv);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+constexpr LV2_Descriptor descriptors[] = {
+    Entries::descriptor(lv2::tapedeckUri, extensionData),
+    {lv2::tapedeckCvUri, instantiateCv, Entries::connectPort, Entries::activate, Entries::run, Entries::deactivate,
+     Entries::cleanup, extensionData},
+};
 
 }  // namespace
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    return index == 0 ? &descriptor : nullptr;
+    return index < std::size(descriptors) ? &descriptors[index] : nullptr;
 }

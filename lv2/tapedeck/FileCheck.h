@@ -1,19 +1,18 @@
-// Whether the player can play a file, asked of the player itself: the module tells nobody when a
-// file fails, it only plays silence. An instance of its own loads the file and plays its first
-// sample at the file's own speed; a file the module cannot parse, or one of fewer than two frames,
-// leaves its Play Length at 0.
+// What the plug-in tells of a file the player is given, in the words modhost uses: the module
+// itself tells nobody when a file fails, it only plays silence. The file system says whether the
+// name leads to a readable file, the player's own WAVE reader why it refuses one, and an instance
+// of the player whether the file has the two frames it needs to play.
 #pragma once
 
 #include <string>
 
 namespace lv2 {
 
-enum class FileVerdict {
-    playable,
-    missing,     // cannot be opened for reading
-    unplayable,  // opens, but is no WAVE file the player plays
+struct FileReport {
+    std::string refusal;  // why the file plays as silence, in words that follow its name; empty when it plays
+    std::string note;     // what to know of a file that plays: the aliasing of a rate above the session's
 };
 
-FileVerdict checkFile(const std::string& path, double sampleRate);
+FileReport checkFile(const std::string& path, double sampleRate);
 
 }  // namespace lv2

@@ -2,31 +2,28 @@
 
 #include "lv2/tapedeck/FileImageLimit.h"
 
+#include <cstdio>
+
 namespace lv2 {
 
-bool logImageRefusal(LV2_Log_Logger& logger, const std::string& path, const FileImageRegistry::Load& load,
-                     int64_t limit)
+std::string imageRefusal(const std::string& path, const FileImageRegistry::Load& load, int64_t limit)
 {
+    char sizes[160];
     switch (load.result) {
     case platform::WholeFileResult::tooLarge:
-        lv2_log_error(&logger,
-                      "tapedeck: %s is %lld bytes, more than the limit of %lld bytes (%.4g MiB) on a file held in "
-                      "memory (option <%s>); playing silence\n",
-                      path.c_str(), static_cast<long long>(load.size), static_cast<long long>(limit), limit / 1048576.0,
-                      fileImageLimitUri);
-        return true;
+        std::snprintf(sizes, sizeof sizes, " is %lld bytes, more than the limit of %lld bytes (%.4g MiB)",
+                      static_cast<long long>(load.size), static_cast<long long>(limit), limit / 1048576.0);
+        return path + sizes + " on a file held in memory (option <" + fileImageLimitUri + ">)";
     case platform::WholeFileResult::readFailed:
-        lv2_log_error(&logger, "tapedeck: cannot read %s; playing silence\n", path.c_str());
-        return true;
+        return "cannot read " + path;
     case platform::WholeFileResult::outOfMemory:
-        lv2_log_error(&logger, "tapedeck: no memory to hold the %lld bytes of %s; playing silence\n",
-                      static_cast<long long>(load.size), path.c_str());
-        return true;
+        std::snprintf(sizes, sizeof sizes, "%lld", static_cast<long long>(load.size));
+        return std::string("no memory to hold the ") + sizes + " bytes of " + path;
     case platform::WholeFileResult::openFailed:
     case platform::WholeFileResult::read:
         break;
     }
-    return false;
+    return {};
 }
 
 }  // namespace lv2

@@ -2,14 +2,29 @@
 
 #include <lv2/atom/util.h>
 
+#include <cstring>
+
 namespace lv2 {
 
 namespace {
 
-bool namesFile(const TapedeckUris& uris, const LV2_Atom* property)
+bool names(const TapedeckUris& uris, const LV2_Atom* property, LV2_URID parameter)
 {
     return property && property->type == uris.atomUrid &&
-           reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris.fileParameter;
+           reinterpret_cast<const LV2_Atom_URID*>(property)->body == parameter;
+}
+
+// A patch:Set of a parameter whose value is text of the given atom type.
+void writeTextSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, LV2_URID parameter, LV2_URID type, const char* text,
+                  uint32_t length)
+{
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
+    lv2_atom_forge_key(forge, uris.patchProperty);
+    lv2_atom_forge_urid(forge, parameter);
+    lv2_atom_forge_key(forge, uris.patchValue);
+    lv2_atom_forge_typed_string(forge, type, text, length);
+    lv2_atom_forge_pop(forge, &frame);
 }
 
 }  // namespace
@@ -21,33 +36,32 @@ const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message
     const LV2_Atom* property = nullptr;
     const LV2_Atom* value = nullptr;
     lv2_atom_object_get(message, uris.patchProperty, &property, uris.patchValue, &value, 0);
-    if (!namesFile(uris, property) || !value || value->type != uris.atomPath || value->size == 0)
+    if (!names(uris, property, uris.fileParameter) || !value || value->type != uris.atomPath || value->size == 0)
         return nullptr;
     const char* const path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
     if (path[value->size - 1] != '\0')
         return nullptr;
-    *size = value->size;
+    *size = static_cast<uint32_t>(strnlen(path, value->size)) + 1;  // up to the first zero: a name holds none
     return path;
 }
 
-bool isFileGet(const TapedeckUris& uris, const LV2_Atom_Object* message)
+bool isGetOf(const TapedeckUris& uris, const LV2_Atom_Object* message, LV2_URID parameter)
 {
     if (message->body.otype != uris.patchGet)
         return false;
     const LV2_Atom* property = nullptr;
     lv2_atom_object_get(message, uris.patchProperty, &property, 0);
-    return !property || namesFile(uris, property);
+    return !property || names(uris, property, parameter);
 }
 
 void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length)
 {
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
-    lv2_atom_forge_key(forge, uris.patchProperty);
-    lv2_atom_forge_urid(forge, uris.fileParameter);
-    lv2_atom_forge_key(forge, uris.patchValue);
-    lv2_atom_forge_path(forge, path, length);
-    lv2_atom_forge_pop(forge, &frame);
+    writeTextSet(forge, uris, uris.fileParameter, uris.atomPath, path, length);
+}
+
+void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* text, uint32_t length)
+{
+    writeTextSet(forge, uris, uris.statusParameter, uris.atomString, text, length);
 }
 
 }  // namespace lv2

@@ -1,5 +1,5 @@
 // The patch messages about the file parameter: a patch:Set that names the file, a patch:Get that
-// asks for it, and the patch:Set that answers or announces it.
+// asks for it, and the patch:Set that answers or announces it; the same for the file's status.
 #pragma once
 
 #include "lv2/tapedeck/TapedeckUris.h"
@@ -10,15 +10,18 @@
 
 namespace lv2 {
 
-// The path a patch:Set of the file parameter carries, with its terminating zero counted in `size`;
+// The path a patch:Set of the file parameter carries, up to its first zero, which `size` counts;
 // null for any other message, or for a path that is not terminated.
 const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message, uint32_t* size);
 
-// True for a patch:Get of the file parameter, or of every parameter.
-bool isFileGet(const TapedeckUris& uris, const LV2_Atom_Object* message);
+// True for a patch:Get of the parameter, or of every parameter.
+bool isGetOf(const TapedeckUris& uris, const LV2_Atom_Object* message, LV2_URID parameter);
 
 // Writes a patch:Set of the file parameter to `path` (`length` bytes, no terminating zero) at the
 // forge's position.
 void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length);
+
+// Writes a patch:Set of the status parameter to `text` (`length` bytes, no terminating zero).
+void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* text, uint32_t length);
 
 }  // namespace lv2

@@ -96,8 +96,9 @@ bool PlayerHost::describePins()
                 return false;
             variables[pin] = d.variable;
             if (d.defaultText)
-                defaults[pin] = d.datatype == host::datatypeSignal ? static_cast<float>(std::atof(d.defaultText) / host::voltsPerSignalUnit)
-                                                                   : static_cast<float>(std::atoi(d.defaultText));
+                defaults[pin] = d.datatype == host::datatypeSignal
+                                    ? static_cast<float>(std::atof(d.defaultText) / host::voltsPerSignalUnit)
+                                    : static_cast<float>(std::atoi(d.defaultText));
             if (d.datatype == host::datatypeEnum && d.extraText)
                 choiceCounts[pin] =
                     static_cast<int16_t>(1 + std::count(d.extraText, d.extraText + std::strlen(d.extraText), ','));

@@ -26,9 +26,9 @@ public:
     // The player's pins, numbered as it describes them.
     using Pin = tapedeck::FilePlayerModule::Pin;
     static constexpr int32_t pinCount = Pin::pinCount;
-    static constexpr int32_t inputCount = 12;  // pins 0 to 11
-    static constexpr int32_t neverTold = -1;   // the status of an input the module was never told of
-    static constexpr size_t  maxChanges = 96;  // changes one block can carry
+    static constexpr int32_t inputCount = 12;   // pins 0 to 11
+    static constexpr int32_t neverTold = -1;    // the status of an input the module was never told of
+    static constexpr size_t  maxChanges = 256;  // changes one block can carry
 
     // Makes and opens an instance for blocks of up to `capacity` samples at `sampleRate`. Null when
     // the module makes no instance or describes other pins.
@@ -67,6 +67,8 @@ public:
     // False when the module's buffer for the name was too small: it was handed the name cut and
     // unterminated, which it refuses.
     bool fileNameFitted() const { return nameFitted; }
+    // True once the module asked to sleep, until a change or a moved input wakes it.
+    bool sleeping() const { return asleep; }
 
     // The host's answer to one request; public for the callback trampoline only.
     int32_t answer(int32_t opcode, int32_t index, int32_t value, void* ptr);

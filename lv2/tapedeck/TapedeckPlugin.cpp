@@ -1,8 +1,9 @@
 #include "lv2/tapedeck/TapedeckPlugin.h"
 
-#include "lv2/tapedeck/FileCheck.h"
+#include "lv2/common/DefaultFloatEnvironment.h"
 #include "lv2/tapedeck/FileImageMessages.h"
 #include "lv2/tapedeck/FileMessages.h"
+#include "tapedeck/FilePlayerModule.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -23,7 +24,6 @@ namespace {
 // host names its longest block.
 constexpr int32_t defaultCapacity = 4096;
 constexpr int32_t largestCapacity = 8192;
-constexpr int32_t defaultRootNote = 60;
 
 int32_t capacityFrom(const LV2_Options_Option* options, LV2_URID_Map* map)
 {
@@ -47,7 +47,7 @@ void releasePath(const LV2_State_Free_Path* freePath, char* path)
 
 }  // namespace
 
-TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* const* features)
+TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* const* features, Edition edition)
 {
     LV2_URID_Map*              map = nullptr;
     LV2_Log_Logger             logger{};
@@ -67,95 +67,97 @@ TapedeckPlugin* TapedeckPlugin::create(double sampleRate, const LV2_Feature* con
         return nullptr;
     }
     auto* const plugin =
-        new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), map, logger, schedule);
+        new (std::nothrow) TapedeckPlugin(sampleRate, capacityFrom(options, map), edition, map, logger, schedule);
     if (plugin)
         plugin->imageLimit = fileImageLimit(options, map);
     return plugin;
 }
 
-TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, LV2_URID_Map* map, const LV2_Log_Logger& logger_,
-                               const LV2_Worker_Schedule* schedule_)
-    : rate(sampleRate), capacity(capacity_), logger(logger_), schedule(schedule_), uris(map)
+TapedeckPlugin::TapedeckPlugin(double sampleRate, int32_t capacity_, Edition edition_, LV2_URID_Map* map,
+                               const LV2_Log_Logger& logger_, const LV2_Worker_Schedule* schedule_)
+    : rate(sampleRate), capacity(capacity_), edition(edition_), logger(logger_), schedule(schedule_), uris(map)
 {
     lv2_atom_forge_init(&forge, map);
-    noteChanges.reserve(maxNoteChanges);
+    const size_t samples = static_cast<size_t>(capacity);
+    zeros.assign(samples, 0.0f);
+    discarded.assign(samples, 0.0f);
+    for (std::vector<float>& values : positionValues)
+        values.assign(samples, 0.0f);
+    pitchVolts.assign(samples, 0.0);
 }
 
 TapedeckPlugin::~TapedeckPlugin()
 {
     const std::lock_guard<std::mutex> lock(moduleLock);
-    player.reset();
+    for (Voice& voice : voices)
+        voice.detach();
 }
 
 void TapedeckPlugin::connect(uint32_t port, void* data)
 {
-    if (port < portCount)
+    if (port < (edition == Edition::cv ? portCount : keyboardPortCount))
         ports[port] = data;
 }
 
-// A fresh player for every activation, told of the file at once: loading it here keeps the file
-// out of the audio thread.
+// Fresh players for every activation, one per voice, told of the file at once: loading it here
+// keeps the file out of the audio thread.
 void TapedeckPlugin::activate()
 {
     const std::lock_guard<std::mutex> lock(moduleLock);
-    player = PlayerHost::open(rate, capacity);
-    if (!player)
+    for (Voice& voice : voices) {
+        std::unique_ptr<PlayerHost> player = PlayerHost::open(rate, capacity);
+        if (!player)
+            break;
+        voice.attach(std::move(player));
+    }
+    if (!voices[0].attached())
         lv2_log_error(&logger, "tapedeck: the player made no instance; playing silence\n");
     else if (!fileName.empty()) {
-        player->setFileName(fileName);
-        reportProblems();
+        const std::string status = tellPlayersFile();
+        setReported(fileName.c_str(), static_cast<uint32_t>(fileName.size() + 1), status.c_str(),
+                    static_cast<uint32_t>(status.size() + 1));
     }
     keyboard.reset();
-    notesNow = NoteState{};
-    toldGateOpen = false;
-    toldSemitones = 0;
-    noteChanges.clear();
 }
 
 void TapedeckPlugin::deactivate()
 {
     const std::lock_guard<std::mutex> lock(moduleLock);
-    player.reset();
+    for (Voice& voice : voices)
+        voice.detach();
 }
 
-// The control port's events in time order: notes change Gate and Pitch from their frame on, a
-// patch:Set of the file goes to the worker with the block played up to its frame, a patch:Get is
-// answered on the notify port.
+// The control port's events in time order: MIDI goes to the keyboard, which hands the voices their
+// changes at the event's frame; a patch:Set of the file goes to the worker with the block played up
+// to its frame; a patch:Get is answered on the notify port.
 void TapedeckPlugin::run(uint32_t sampleCount)
 {
-    auto* const          notify = static_cast<LV2_Atom_Sequence*>(ports[portNotify]);
-    LV2_Atom_Forge_Frame sequence;
+    // The voices' own arithmetic (pitch, envelope) as the players', whatever the host's settings.
+    const DefaultFloatEnvironment environment;
+    auto* const                   notify = static_cast<LV2_Atom_Sequence*>(ports[portNotify]);
+    LV2_Atom_Forge_Frame          sequence;
     if (notify) {
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify), notify->atom.size);
         lv2_atom_forge_sequence_head(&forge, &sequence, 0);
         if (reportPending) {
             lv2_atom_forge_frame_time(&forge, 0);
             writeFileSet(&forge, uris, reportedFile.data(), reportedLength);
+            lv2_atom_forge_frame_time(&forge, 0);
+            writeStatusSet(&forge, uris, reportedStatus.data(), reportedStatusLength);
         }
     }
     reportPending = false;
-    root = rootNote();
 
     std::unique_lock<std::mutex> lock(moduleLock, std::try_to_lock);
-    uint32_t                     frame = 0;
+    if (voices[0].attached())
+        readSettings();
+    uint32_t frame = 0;
     if (const auto* control = static_cast<const LV2_Atom_Sequence*>(ports[portControl])) {
         LV2_ATOM_SEQUENCE_FOREACH(control, event)
         {
             const uint32_t at = static_cast<uint32_t>(std::clamp<int64_t>(event->time.frames, frame, sampleCount));
             if (event->body.type == uris.midiEvent) {
-                keyboard.take(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body)), event->body.size);
-                const NoteState notes{keyboard.gateOpen(), keyboard.lastPlayed()};
-                // Notes of one frame count as their outcome; when the changes fill up, the block
-                // is played up to this frame, which takes every change before it.
-                if (!noteChanges.empty() && noteChanges.back().frame == at) {
-                    noteChanges.back().state = notes;
-                    continue;
-                }
-                if (noteChanges.size() == maxNoteChanges) {
-                    play(lock, frame, at);
-                    frame = at;
-                }
-                noteChanges.push_back(NoteChange{at, notes});
+                takeMidi(lock, frame, at, event->body);
             } else if (lv2_atom_forge_is_object_type(&forge, event->body.type)) {
                 const auto* const message = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
                 uint32_t          size = 0;
@@ -163,9 +165,13 @@ void TapedeckPlugin::run(uint32_t sampleCount)
                     play(lock, frame, at);
                     frame = at;
                     requestFile(lock, path, size);
-                } else if (notify && isFileGet(uris, message)) {
+                } else if (notify && isGetOf(uris, message, uris.fileParameter)) {
                     lv2_atom_forge_frame_time(&forge, at);
                     writeFileSet(&forge, uris, reportedFile.data(), reportedLength);
+                }
+                if (notify && isGetOf(uris, message, uris.statusParameter)) {
+                    lv2_atom_forge_frame_time(&forge, at);
+                    writeStatusSet(&forge, uris, reportedStatus.data(), reportedStatusLength);
                 }
             }
         }
@@ -175,120 +181,122 @@ void TapedeckPlugin::run(uint32_t sampleCount)
         lv2_atom_forge_pop(&forge, &sequence);
 }
 
-// Frames [from, to) of the block, in pieces the player's buffers hold; silence while another
-// thread has the player.
+// A MIDI event at frame `at`: the block is played up to it first when it bends every voice, or
+// when a voice has no room left for a change.
+void TapedeckPlugin::takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body)
+{
+    if (!voices[0].attached())
+        return;
+    const auto* const message = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&body));
+    bool              flush = Keyboard::bendsPitch(message, body.size, settings);
+    for (const Voice& voice : voices)
+        flush = flush || voice.full();
+    if (flush) {
+        play(lock, frame, at);
+        frame = at;
+    }
+    keyboard.take(message, body.size, at, settings, voices);
+}
+
+// The controls, read once a block. The keyboard and the voices' changes are the audio thread's
+// own, and what they read of the players (their choices) never changes, so neither needs the lock.
+void TapedeckPlugin::readSettings()
+{
+    settings.retrigger = control(portRetrigger, 1.0f) >= 0.5f;
+    settings.voices = static_cast<int32_t>(std::lround(std::clamp(control(portVoices, 8.0f), 1.0f, 16.0f)));
+    settings.velocityDepth = std::clamp(control(portVelocity, 100.0f), 0.0f, 100.0f) / 100.0f;
+    settings.channel = static_cast<int32_t>(std::lround(std::clamp(control(portChannel, 0.0f), 0.0f, 16.0f)));
+    const double millisecond = rate / 1000.0;
+    for (Voice& voice : voices)
+        voice.setEnvelopeTimes(std::max(0.0f, control(portAttack, 2.0f)) * millisecond,
+                               std::max(0.0f, control(portRelease, 5.0f)) * millisecond);
+
+    constexpr Port choicePorts[] = {portDirection, portRepeat, portUseFileLoop, portRewindMode, portGateMode};
+    for (int32_t i = 0; i < 5; ++i)
+        inputs.choices[i] = choiceOf(choicePorts[i], static_cast<PlayerHost::Pin>(PlayerHost::Pin::pinDirection + i));
+    inputs.gateModeOnOff = inputs.choices[4] == 0;
+    inputs.root = static_cast<int32_t>(std::lround(std::clamp(control(portRootNote, 60.0f), 0.0f, 127.0f)));
+    const bool positionsMove = cv(portFilePosCv) || cv(portStartAdjCv) || cv(portEndAdjCv);
+    inputs.positionStatus = positionsMove ? host::pinStatusRunning : host::pinStatusChanged;
+    inputs.rewindStatus = settings.retrigger || cv(portRewindCv) ? host::pinStatusRunning : host::pinStatusChanged;
+}
+
+// Frames [from, to) of the block, in pieces the players' buffers hold; silence while another
+// thread has the players.
 void TapedeckPlugin::play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to)
 {
     if (from >= to)
         return;
-    if (!lock.owns_lock() || !player) {
+    if (!lock.owns_lock() || !voices[0].attached()) {
         silence(from, to);
-        size_t used = 0;
-        while (used < noteChanges.size() && noteChanges[used].frame < to)
-            notesNow = noteChanges[used++].state;
-        noteChanges.erase(noteChanges.begin(), noteChanges.begin() + static_cast<ptrdiff_t>(used));
+        for (Voice& voice : voices)
+            voice.skip(inputs.gateModeOnOff);
         return;
     }
     for (uint32_t start = from; start < to;) {
         const int32_t count = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(capacity), to - start));
-        playBlock(start, count);
+        playPiece(start, count);
         start += static_cast<uint32_t>(count);
     }
 }
 
-// One block for the player: what changed since it last heard told at the first sample, the
-// inputs filled, the keyboard's changes told at their samples.
-void TapedeckPlugin::playBlock(uint32_t start, int32_t count)
+// One piece for every voice that sounds or has a change to come, their outputs summed; in Legato
+// the first voice plays on every piece, as one player does in a patch.
+void TapedeckPlugin::playPiece(uint32_t start, int32_t count)
 {
-    PlayerHost& p = *player;
-    size_t      used = 0;
-    NoteState   notes = notesNow;
-    while (used < noteChanges.size() && noteChanges[used].frame <= start)
-        notes = noteChanges[used++].state;
-    tellInputs(p, notes);
-
-    const std::pair<Port, PlayerHost::Pin> plainInputs[] = {{portRewind, PlayerHost::Pin::pinRewind},
-                                                            {portFilePos, PlayerHost::Pin::pinFilePos},
-                                                            {portStartAdj, PlayerHost::Pin::pinStartAdj},
-                                                            {portEndAdj, PlayerHost::Pin::pinEndAdj}};
-    for (const auto& [port, pin] : plainInputs) {
-        float* const in = p.buffer(pin);
-        for (int32_t k = 0; k < count; ++k)
-            in[k] = cvAt(port, start + static_cast<uint32_t>(k), pin);
+    fillInputs(start, count);
+    auto* const  left = static_cast<float*>(ports[portOutputL]);
+    auto* const  right = static_cast<float*>(ports[portOutputR]);
+    float* const outL = left ? left + start : discarded.data();
+    float* const outR = right ? right + start : discarded.data();
+    const size_t takesCv = keyboard.latestVoice();
+    bool         first = true;
+    for (size_t v = 0; v < voices.size() && voices[v].attached(); ++v) {
+        Voice& voice = voices[v];
+        if (!voice.busy() && !(v == 0 && !settings.retrigger) && !(v == takesCv && edition == Edition::cv))
+            continue;
+        voice.play(inputs, v == takesCv && edition == Edition::cv, start, count, outL, outR, first);
+        first = false;
     }
-
-    int32_t from = 0;
-    for (; used < noteChanges.size() && noteChanges[used].frame < start + static_cast<uint32_t>(count); ++used) {
-        const NoteChange& change = noteChanges[used];
-        const int32_t     at = static_cast<int32_t>(change.frame - start);
-        fillNotes(p, start, from, at, notes);
-        if (change.state.gateOpen != notes.gateOpen)
-            p.tellAt(at, PlayerHost::Pin::pinGate, host::pinStatusRunning);
-        if (semitones(change.state) != semitones(notes))
-            p.tellAt(at, PlayerHost::Pin::pinPitch, host::pinStatusRunning);
-        notes = change.state;
-        from = at;
+    if (first) {
+        std::fill(outL, outL + count, 0.0f);
+        std::fill(outR, outR + count, 0.0f);
     }
-    fillNotes(p, start, from, count, notes);
-    noteChanges.erase(noteChanges.begin(), noteChanges.begin() + static_cast<ptrdiff_t>(used));
-    notesNow = notes;
-    toldGateOpen = notes.gateOpen;
-    toldSemitones = semitones(notes);
-
-    p.run(count);
-
-    for (const auto& [port, pin] :
-         {std::pair{portOutputL, PlayerHost::Pin::pinOutputL}, std::pair{portOutputR, PlayerHost::Pin::pinOutputR}})
-        if (auto* const out = static_cast<float*>(ports[port]))
-            std::copy(p.buffer(pin), p.buffer(pin) + count, out + start);
     if (auto* const out = static_cast<float*>(ports[portFilePosOut]))
-        *out = p.buffer(PlayerHost::Pin::pinFilePosOut)[count - 1];
+        *out = voices[takesCv].filePosition();
     // Play Length's volts read as milliseconds.
     if (auto* const out = static_cast<float*>(ports[portPlayLength]))
-        *out = static_cast<float>(p.buffer(PlayerHost::Pin::pinPlayLength)[count - 1] * 10.0);
+        *out = static_cast<float>(voices[takesCv].playLength() * 10.0);
 }
 
-// The twelve inputs in pin order, each told when the player has not heard its present status or
-// choice: Gate and Pitch change from sample to sample (the keyboard may move them), a CV input
-// when connected; an input left unconnected holds its default.
-void TapedeckPlugin::tellInputs(PlayerHost& p, const NoteState& notes) const
+// What every voice plays from: each control, plus its CV input in the CV edition; the pitch as
+// volts before the note, 5 V with no offset.
+void TapedeckPlugin::fillInputs(uint32_t start, int32_t count)
 {
-    constexpr Port choicePorts[] = {portDirection, portRepeat, portUseFileLoop, portRewindMode, portGateMode};
-    constexpr Port cvPorts[] = {portGate, portRewind, portFilePos, portStartAdj, portEndAdj, portPitch};
-    int32_t        cv = 0;
-    for (int32_t index = 0; index < PlayerHost::inputCount; ++index) {
-        const auto pin = static_cast<PlayerHost::Pin>(index);
-        if (pin == PlayerHost::Pin::pinWaveFile)
-            continue;
-        if (pin >= PlayerHost::Pin::pinDirection) {
-            const int16_t choice = choiceOf(choicePorts[pin - PlayerHost::Pin::pinDirection], pin);
-            if (p.toldStatus(pin) == PlayerHost::neverTold || p.toldChoice(pin) != choice)
-                p.chooseAt(0, pin, choice);
-            continue;
-        }
-        const Port    port = cvPorts[cv++];
-        const bool    keyed = pin == PlayerHost::Pin::pinGate || pin == PlayerHost::Pin::pinPitch;
-        const int32_t status = keyed || ports[port] ? host::pinStatusRunning : host::pinStatusChanged;
-        const bool    moved = (pin == PlayerHost::Pin::pinGate && notes.gateOpen != toldGateOpen) ||
-                           (pin == PlayerHost::Pin::pinPitch && semitones(notes) != toldSemitones);
-        if (p.toldStatus(pin) != status || moved)
-            p.tellAt(0, pin, status);
+    const size_t n = static_cast<size_t>(count);
+    const Port   positionPorts[] = {portFilePos, portStartAdj, portEndAdj};
+    const Port   positionCvs[] = {portFilePosCv, portStartAdjCv, portEndAdjCv};
+    const float  positionDefaults[] = {0.0f, 0.0f, 1.0f};
+    for (size_t i = 0; i < 3; ++i) {
+        const float        value = control(positionPorts[i], positionDefaults[i]);
+        const float* const added = cv(positionCvs[i]);
+        float* const       out = positionValues[i].data();
+        for (size_t k = 0; k < n; ++k)
+            out[k] = added ? value + added[start + k] : value;
+        inputs.positions[i] = out;
     }
-}
-
-// Gate is open while a note sounds and follows its CV input otherwise; Pitch is its CV input
-// moved by the last note's distance from the root note. Pitch counts in volts, one an octave, so
-// a semitone is 1/12 V; a pin value of 1.0 is 10 V.
-void TapedeckPlugin::fillNotes(PlayerHost& p, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const
-{
-    float* const gate = p.buffer(PlayerHost::Pin::pinGate);
-    float* const pitch = p.buffer(PlayerHost::Pin::pinPitch);
-    const double shiftVolts = semitones(notes) / 12.0;
-    for (int32_t k = from; k < to; ++k) {
-        const uint32_t frame = start + static_cast<uint32_t>(k);
-        gate[k] = notes.gateOpen ? 1.0f : cvAt(portGate, frame, PlayerHost::Pin::pinGate);
-        pitch[k] = static_cast<float>((cvAt(portPitch, frame, PlayerHost::Pin::pinPitch) * 10.0 + shiftVolts) / 10.0);
-    }
+    inputs.positionsSteady = !cv(portFilePosCv) && !cv(portStartAdjCv) && !cv(portEndAdjCv);
+    const float* const pitchCv = cv(portPitchCv);
+    for (size_t k = 0; k < n; ++k)
+        pitchVolts[k] = 5.0 + (pitchCv ? pitchCv[start + k] * 10.0 : 0.0);
+    inputs.pitchVolts = pitchVolts.data();
+    inputs.pitchSteady = pitchCv == nullptr;
+    inputs.semitones = static_cast<double>(control(portPitch, 0.0f)) +
+                       keyboard.bend() * static_cast<double>(control(portBendRange, 2.0f));
+    const float* const gateCv = cv(portGateCv);
+    const float* const rewindCv = cv(portRewindCv);
+    inputs.gateCv = gateCv ? gateCv + start : zeros.data();
+    inputs.rewindCv = rewindCv ? rewindCv + start : zeros.data();
 }
 
 void TapedeckPlugin::silence(uint32_t from, uint32_t to)
@@ -301,31 +309,30 @@ void TapedeckPlugin::silence(uint32_t from, uint32_t to)
             *out = 0.0f;
 }
 
-float TapedeckPlugin::cvAt(Port port, uint32_t frame, PlayerHost::Pin pin) const
+float TapedeckPlugin::control(Port port, float fallback) const
 {
-    const auto* const in = static_cast<const float*>(ports[port]);
-    return in ? in[frame] : player->defaultValue(pin);
+    const auto* const value = static_cast<const float*>(ports[port]);
+    return value && !std::isnan(*value) ? *value : fallback;
+}
+
+// A CV input when this edition has it and the host connected it; null otherwise.
+const float* TapedeckPlugin::cv(Port port) const
+{
+    return edition == Edition::cv ? static_cast<const float*>(ports[port]) : nullptr;
 }
 
 // A choice control's value as the player's index: rounded, and held to the choices there are.
 int16_t TapedeckPlugin::choiceOf(Port port, PlayerHost::Pin pin) const
 {
-    const auto* const control = static_cast<const float*>(ports[port]);
-    if (!control || std::isnan(*control))
-        return player->defaultChoice(pin);
-    const float highest = static_cast<float>(player->choiceCount(pin) - 1);
-    return static_cast<int16_t>(std::lround(std::clamp(*control, 0.0f, highest)));
+    PlayerHost&       player = const_cast<Voice&>(voices[0]).instance();
+    const auto* const value = static_cast<const float*>(ports[port]);
+    if (!value || std::isnan(*value))
+        return player.defaultChoice(pin);
+    const float highest = static_cast<float>(player.choiceCount(pin) - 1);
+    return static_cast<int16_t>(std::lround(std::clamp(*value, 0.0f, highest)));
 }
 
-int32_t TapedeckPlugin::rootNote() const
-{
-    const auto* const control = static_cast<const float*>(ports[portRootNote]);
-    if (!control || std::isnan(*control))
-        return defaultRootNote;
-    return static_cast<int32_t>(std::lround(std::clamp(*control, 0.0f, 127.0f)));
-}
-
-// With a worker the file loads on the worker's thread, which takes the player while it loads; a
+// With a worker the file loads on the worker's thread, which takes the players while it loads; a
 // host without one (an offline host) has it loaded here, on the thread that runs the plug-in.
 void TapedeckPlugin::requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size)
 {
@@ -338,9 +345,10 @@ void TapedeckPlugin::requestFile(std::unique_lock<std::mutex>& lock, const char*
     }
     if (!lock.owns_lock())
         lock.lock();
-    const std::string name(path, size - 1);
-    loadFile(name, loadImage(name));
-    setReportedFile(path, size);
+    const std::string       name(path, size - 1);
+    FileImageRegistry::Load load = loadImage(name);
+    const std::string       status = loadFile(name, load);
+    setReported(path, size, status.c_str(), static_cast<uint32_t>(status.size() + 1));
 }
 
 // Off the audio thread, without moduleLock: the file read whole into memory, or found there.
@@ -351,10 +359,10 @@ FileImageRegistry::Load TapedeckPlugin::loadImage(const std::string& path) const
     return FileImageRegistry::shared().acquire(path, imageLimit);
 }
 
-// With moduleLock held: the player, when there is one, opens the file's image before this
-// returns. Answers the image held before, which the caller lets go of once it has let go of the
-// lock.
-std::shared_ptr<const FileImage> TapedeckPlugin::loadFile(const std::string& path, FileImageRegistry::Load load)
+// With moduleLock held: every voice's player, when there are players, opens the file's image
+// before this returns. Answers the file's status: why it plays as silence, or empty. `load` is
+// left with the image held before, which the caller lets go of once it has let go of the lock.
+std::string TapedeckPlugin::loadFile(const std::string& path, FileImageRegistry::Load& load)
 {
     fileName = path;
     {
@@ -362,70 +370,84 @@ std::shared_ptr<const FileImage> TapedeckPlugin::loadFile(const std::string& pat
         savedFile = path;
     }
     std::swap(image, load);
-    if (player) {
-        player->setFileName(fileName);
-        reportProblems();
-    }
-    return std::move(load.image);
+    return voices[0].attached() ? tellPlayersFile() : std::string();
 }
 
-// The player plays silence for a file it cannot play and says nothing; the host's log hears why.
-void TapedeckPlugin::reportProblems()
+// With moduleLock held and players made: each loads fileName. Answers the file's status.
+std::string TapedeckPlugin::tellPlayersFile()
+{
+    for (Voice& voice : voices)
+        if (voice.attached())
+            voice.instance().setFileName(fileName);
+    return reportProblems();
+}
+
+// The player plays silence for a file it cannot play and says nothing; the host's log hears why,
+// in modhost's words, and so does the status parameter.
+std::string TapedeckPlugin::reportProblems()
 {
     if (fileName.empty())
-        return;
-    if (logImageRefusal(logger, fileName, image, imageLimit))
-        return;
-    if (!player->fileNameFitted()) {
-        lv2_log_error(&logger, "tapedeck: the file name is too long for the player; playing silence: %s\n",
-                      fileName.c_str());
-        return;
+        return {};
+    std::string status = imageRefusal(fileName, image, imageLimit);
+    if (!status.empty()) {
+        lv2_log_error(&logger, "tapedeck: %s; playing silence\n", status.c_str());
+        return status;
     }
-    switch (checkFile(fileName, rate)) {
-    case FileVerdict::missing:
-        lv2_log_error(&logger, "tapedeck: cannot open %s; playing silence\n", fileName.c_str());
-        break;
-    case FileVerdict::unplayable:
-        lv2_log_error(&logger,
-                      "tapedeck: %s is no WAVE file the player can play (16- or 24-bit PCM, mono or stereo, "
-                      "two frames or more); playing silence\n",
-                      fileName.c_str());
-        break;
-    case FileVerdict::playable:
-        break;
+    if (!voices[0].instance().fileNameFitted()) {
+        status = "the file name has " + std::to_string(fileName.size()) + " bytes; the player takes at most " +
+                 std::to_string(tapedeck::FilePlayerModule::fileNameSize - 1);
+        lv2_log_error(&logger, "tapedeck: %s; playing silence: %s\n", status.c_str(), fileName.c_str());
+        return status;
     }
+    const FileReport report = checkFile(fileName, rate);
+    if (!report.refusal.empty()) {
+        status = fileName + " " + report.refusal;
+        lv2_log_error(&logger, "tapedeck: %s; playing silence\n", status.c_str());
+    } else if (!report.note.empty()) {
+        lv2_log_warning(&logger, "tapedeck: %s %s\n", fileName.c_str(), report.note.c_str());
+    }
+    return status;
 }
 
-void TapedeckPlugin::setReportedFile(const char* path, uint32_t size)
+void TapedeckPlugin::setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize)
 {
-    reportedLength = static_cast<uint32_t>(strnlen(path, std::min<size_t>(size, maxReportedPath - 1)));
+    reportedLength = static_cast<uint32_t>(strnlen(path, std::min<size_t>(pathSize, maxReportedPath - 1)));
     std::memcpy(reportedFile.data(), path, reportedLength);
     reportedFile[reportedLength] = '\0';
+    reportedStatusLength = static_cast<uint32_t>(strnlen(status, std::min<size_t>(statusSize, maxReportedStatus - 1)));
+    std::memcpy(reportedStatus.data(), status, reportedStatusLength);
+    reportedStatus[reportedStatusLength] = '\0';
     reportPending = true;
 }
 
 // On the worker's thread: the path of a patch:Set or of a restore, read into memory while the
-// player plays on, then opened under moduleLock; the image it replaces is let go here, once the
-// player has let go of it. The response tells the audio thread which file it now plays.
+// players play on, then opened under moduleLock; the image it replaces is let go here, once the
+// players have let go of it. The response tells the audio thread which file it now plays and its
+// status, one after the other.
 LV2_Worker_Status TapedeckPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                        uint32_t size, const void* data)
 {
-    const auto* const                text = static_cast<const char*>(data);
-    const std::string                path(text, strnlen(text, size));
-    FileImageRegistry::Load          load = loadImage(path);
-    std::shared_ptr<const FileImage> replaced;
+    const auto* const       text = static_cast<const char*>(data);
+    const std::string       path(text, strnlen(text, size));
+    FileImageRegistry::Load load = loadImage(path);
+    std::string             status;
     {
         const std::lock_guard<std::mutex> lock(moduleLock);
-        replaced = loadFile(path, std::move(load));
+        status = loadFile(path, load);
     }
-    replaced.reset();
-    return respond(handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
+    load = FileImageRegistry::Load{};  // the image replaced, once the players have let go of it
+    const std::string response = path + '\0' + status;
+    return respond(handle, static_cast<uint32_t>(response.size() + 1), response.c_str());
 }
 
-// On the audio thread: the file is announced on the notify port at the start of the next block.
+// On the audio thread: the file and its status are announced on the notify port at the start of
+// the next block.
 LV2_Worker_Status TapedeckPlugin::workResponse(uint32_t size, const void* data)
 {
-    setReportedFile(static_cast<const char*>(data), size);
+    const auto* const text = static_cast<const char*>(data);
+    const uint32_t    pathSize = static_cast<uint32_t>(strnlen(text, size)) + 1;
+    const char* const status = pathSize < size ? text + pathSize : "";
+    setReported(text, pathSize, status, pathSize < size ? size - pathSize : 1);
     return LV2_WORKER_SUCCESS;
 }
 
@@ -453,9 +475,9 @@ LV2_State_Status TapedeckPlugin::save(LV2_State_Store_Function store, LV2_State_
     return status;
 }
 
-// A state without a file clears it. Given a worker, the load goes to it, so that a restore may
-// come while the audio thread runs; without one the host has stopped running the plug-in and the
-// file loads here.
+// A state without a file (a factory preset) leaves the file as it is. The plug-in does not claim a restore safe beside
+// run(), so the host has stopped running it and the file loads here, never through a worker: a host that makes its
+// state worker only for plug-ins claiming that may still pass one it never runs.
 LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                          const LV2_Feature* const* features)
 {
@@ -463,8 +485,10 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
     uint32_t    type = 0;
     uint32_t    flags = 0;
     const void* value = retrieve(handle, uris.fileParameter, &size, &type, &flags);
+    if (!value || type != uris.atomPath || size == 0)
+        return LV2_STATE_SUCCESS;
     std::string path;
-    if (value && type == uris.atomPath && size > 0) {
+    {
         const auto* const stored = static_cast<const char*>(value);
         path.assign(stored, strnlen(stored, size));
         const auto* const mapPath =
@@ -475,16 +499,11 @@ LV2_State_Status TapedeckPlugin::restore(LV2_State_Retrieve_Function retrieve, L
                         absolute);
         }
     }
-    const auto* const worker =
-        static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
-    if (worker) {
-        worker->schedule_work(worker->handle, static_cast<uint32_t>(path.size() + 1), path.c_str());
-        return LV2_STATE_SUCCESS;
-    }
     FileImageRegistry::Load           load = loadImage(path);
     const std::lock_guard<std::mutex> lock(moduleLock);
-    loadFile(path, std::move(load));
-    setReportedFile(path.c_str(), static_cast<uint32_t>(path.size() + 1));
+    const std::string                 status = loadFile(path, load);
+    setReported(path.c_str(), static_cast<uint32_t>(path.size() + 1), status.c_str(),
+                static_cast<uint32_t>(status.size() + 1));
     return LV2_STATE_SUCCESS;
 }
 

@@ -1,19 +1,24 @@
-// tapedeck as an LV2 plug-in: the player module driven through its own binding by PlayerHost,
-// with LV2's ports, a MIDI keyboard, the file as a patch parameter, its state and a worker around it.
+// tapedeck as an LV2 plug-in: up to sixteen voices, each a player module driven through its own
+// binding by PlayerHost, played by a MIDI keyboard, with LV2's ports, the file as a patch
+// parameter, its status as a readable one, its state and a worker around them. Two editions: the
+// keyboard's, whose settings are controls, and one with CV inputs beside them, each added to its
+// control.
 //
-// One thread at a time inside the player. Every use of the player and of what it was told is
+// One thread at a time inside the players. Every use of the players and of what they were told is
 // made under `moduleLock`: the audio thread only tries it and plays silence for a block it cannot
 // have, so it never waits; the worker, activation and a restore without a worker take it and
-// wait. Loading a file happens inside the player (its file pin's change), so the worker holds the
-// lock while the player opens it, and the audio thread plays silence meanwhile. The worker reads
-// the file whole into memory before it takes the lock; the player then reads only that image, so
-// no file call is made on the audio thread. Saving reads a copy of the file name under a lock of
-// its own, which the audio thread never takes.
+// wait. Loading a file happens inside the players (their file pin's change), so the worker holds
+// the lock while they open it, and the audio thread plays silence meanwhile. The worker reads the
+// file whole into memory before it takes the lock; the players then read only that image, so no
+// file call is made on the audio thread. Saving reads a copy of the file name under a lock of its
+// own, which the audio thread never takes. Every
+// voice's player is made at activation, so that the audio thread never makes one.
 #pragma once
 
+#include "lv2/tapedeck/FileCheck.h"
 #include "lv2/tapedeck/FileImageLimit.h"
 #include "lv2/tapedeck/FileImageRegistry.h"
-#include "lv2/tapedeck/NoteGate.h"
+#include "lv2/tapedeck/Keyboard.h"
 #include "lv2/tapedeck/PlayerHost.h"
 #include "lv2/tapedeck/TapedeckUris.h"
 
@@ -33,31 +38,46 @@ namespace lv2 {
 
 class TapedeckPlugin {
 public:
-    // The ports, in the order tapedeck.ttl numbers them.
+    enum class Edition { keyboard, cv };
+
+    // The ports, in the order tapedeck.ttl numbers them; the CV edition's CV inputs come last.
     enum Port : uint32_t {
         portOutputL = 0,
         portOutputR = 1,
-        portGate = 2,  // the six CV inputs, 2 to 7, in the player's pin order
-        portRewind = 3,
-        portFilePos = 4,
-        portStartAdj = 5,
-        portEndAdj = 6,
-        portPitch = 7,
-        portDirection = 8,  // the five choices, 8 to 12, in the player's pin order
-        portRepeat = 9,
-        portUseFileLoop = 10,
-        portRewindMode = 11,
-        portGateMode = 12,
-        portRootNote = 13,
-        portFilePosOut = 14,
-        portPlayLength = 15,
-        portControl = 16,
-        portNotify = 17,
-        portCount = 18,
+        portFilePos = 2,  // File Pos, Start Adj and End Adj, in the player's pin order
+        portStartAdj = 3,
+        portEndAdj = 4,
+        portPitch = 5,      // semitones
+        portDirection = 6,  // the five choices, 6 to 10, in the player's pin order
+        portRepeat = 7,
+        portUseFileLoop = 8,
+        portRewindMode = 9,
+        portGateMode = 10,
+        portRootNote = 11,
+        portRetrigger = 12,
+        portVoices = 13,
+        portAttack = 14,
+        portRelease = 15,
+        portVelocity = 16,
+        portBendRange = 17,
+        portChannel = 18,
+        portFilePosOut = 19,
+        portPlayLength = 20,
+        portControl = 21,
+        portNotify = 22,
+        keyboardPortCount = 23,
+        portGateCv = 23,  // the CV edition's inputs, Gate to Pitch in the player's pin order
+        portRewindCv = 24,
+        portFilePosCv = 25,
+        portStartAdjCv = 26,
+        portEndAdjCv = 27,
+        portPitchCv = 28,
+        portCount = 29,
     };
 
     // Null when the host lacks urid:map; the reason goes to the host's log.
-    static TapedeckPlugin* create(double sampleRate, const LV2_Feature* const* features);
+    static TapedeckPlugin* create(double sampleRate, const LV2_Feature* const* features,
+                                  Edition edition = Edition::keyboard);
     ~TapedeckPlugin();
 
     // The LV2 operations, each called when the plug-in interface says (Descriptor.cpp and
@@ -74,67 +94,57 @@ public:
                               const LV2_Feature* const* features);
 
 private:
-    // The keyboard's part of Gate and Pitch from a sample on.
-    struct NoteState {
-        bool    gateOpen = false;
-        int32_t note = -1;  // the last note played, or -1 before any
-    };
-    struct NoteChange {
-        uint32_t  frame;
-        NoteState state;
-    };
-    // Note changes one piece of a block can carry: each may tell Gate and Pitch, on top of the
-    // twelve inputs told at the block's start.
-    static constexpr size_t maxNoteChanges = 32;
-    static_assert(2 * maxNoteChanges + PlayerHost::inputCount <= PlayerHost::maxChanges);
     static constexpr size_t maxReportedPath = 4096;
+    static constexpr size_t maxReportedStatus = 1024;
 
-    TapedeckPlugin(double sampleRate, int32_t capacity, LV2_URID_Map* map, const LV2_Log_Logger& logger,
-                   const LV2_Worker_Schedule* schedule);
+    TapedeckPlugin(double sampleRate, int32_t capacity, Edition edition, LV2_URID_Map* map,
+                   const LV2_Log_Logger& logger, const LV2_Worker_Schedule* schedule);
 
-    void    play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
-    void    playBlock(uint32_t start, int32_t count);
-    void    tellInputs(PlayerHost& player, const NoteState& notes) const;
-    void    fillNotes(PlayerHost& player, uint32_t start, int32_t from, int32_t to, const NoteState& notes) const;
-    void    silence(uint32_t from, uint32_t to);
-    void    requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
-    void    reportProblems();
-    void    setReportedFile(const char* path, uint32_t size);
-    float   cvAt(Port port, uint32_t frame, PlayerHost::Pin pin) const;
-    int16_t choiceOf(Port port, PlayerHost::Pin pin) const;
-    int32_t rootNote() const;
-    int32_t semitones(const NoteState& notes) const { return notes.note >= 0 ? notes.note - root : 0; }
-
-    FileImageRegistry::Load          loadImage(const std::string& path) const;
-    std::shared_ptr<const FileImage> loadFile(const std::string& path, FileImageRegistry::Load load);
+    void takeMidi(std::unique_lock<std::mutex>& lock, uint32_t& frame, uint32_t at, const LV2_Atom& body);
+    void play(std::unique_lock<std::mutex>& lock, uint32_t from, uint32_t to);
+    void playPiece(uint32_t start, int32_t count);
+    void fillInputs(uint32_t start, int32_t count);
+    void silence(uint32_t from, uint32_t to);
+    void readSettings();
+    void requestFile(std::unique_lock<std::mutex>& lock, const char* path, uint32_t size);
+    FileImageRegistry::Load loadImage(const std::string& path) const;
+    std::string             loadFile(const std::string& path, FileImageRegistry::Load& load);
+    std::string             tellPlayersFile();
+    std::string             reportProblems();
+    void                    setReported(const char* path, uint32_t pathSize, const char* status, uint32_t statusSize);
+    float                   control(Port port, float fallback) const;
+    const float*            cv(Port port) const;
+    int16_t                 choiceOf(Port port, PlayerHost::Pin pin) const;
 
     const double                 rate;
     const int32_t                capacity;
+    const Edition                edition;
     LV2_Log_Logger               logger;
     const LV2_Worker_Schedule*   schedule;  // null when the host has no worker
     const TapedeckUris           uris;
     LV2_Atom_Forge               forge;
     std::array<void*, portCount> ports{};
 
-    std::mutex                  moduleLock;
-    std::unique_ptr<PlayerHost> player;    // while active
-    std::string                 fileName;  // the file the player is told of, and told again when activated
-    FileImageRegistry::Load     image;     // fileName's, held until another file replaces it or cleanup
-    int64_t                     imageLimit = defaultFileImageLimit;
+    std::mutex              moduleLock;
+    Keyboard::Voices        voices;    // attached while active
+    std::string             fileName;  // the file the players are told of, and told again when activated
+    FileImageRegistry::Load image;     // fileName's, held until another file replaces it or cleanup
+    int64_t                 imageLimit = defaultFileImageLimit;
 
     std::mutex  savedLock;
     std::string savedFile;  // fileName, for save
 
     // The audio thread's own.
-    NoteGate                          keyboard;
-    NoteState                         notesNow;              // where the block being played stands
-    bool                              toldGateOpen = false;  // what the player last heard of them
-    int32_t                           toldSemitones = 0;
-    std::vector<NoteChange>           noteChanges;
-    int32_t                           root = 60;
-    std::array<char, maxReportedPath> reportedFile{};  // the file, for patch:Get and announcements
-    uint32_t                          reportedLength = 0;
-    bool                              reportPending = false;
+    Keyboard                            keyboard;
+    Keyboard::Settings                  settings;
+    VoiceInputs                         inputs{};
+    std::vector<float>                  zeros, discarded, positionValues[3];  // per sample of a piece
+    std::vector<double>                 pitchVolts;
+    std::array<char, maxReportedPath>   reportedFile{};  // the file, for patch:Get and announcements
+    uint32_t                            reportedLength = 0;
+    std::array<char, maxReportedStatus> reportedStatus{};
+    uint32_t                            reportedStatusLength = 0;
+    bool                                reportPending = false;
 };
 
 }  // namespace lv2

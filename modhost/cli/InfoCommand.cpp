@@ -6,6 +6,7 @@
 #include "modhost/lib/ModuleSearchPath.h"
 #include "modhost/lib/SplitList.h"
 #include "modhost/modules/PinRoles.h"
+#include "modhost/modules/PinUnits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,16 +92,27 @@ std::string markdownCell(const std::string& text)
     return cell;
 }
 
+// A pin's role and, where a patch may give it a value in a unit, the unit's formula.
+std::string roleOf(const ModuleDescription& module, const PinInfo& pin)
+{
+    const char*   role = findPinRole(module.id.c_str(), pin.index, pin.name.c_str());
+    const PinUnit unit = pin.direction == host::pinInput ? pinUnit(module.id, pin.name) : PinUnit::volts;
+    std::string   text = role ? role : "";
+    if (unit != PinUnit::volts)
+        text += std::string(text.empty() ? "" : " ") + "In a patch also " + unitFormula(unit) + ".";
+    return text;
+}
+
 // The pin table alone, so that a guide can embed it as it stands.
 void printMarkdown(const ModuleDescription& module)
 {
     std::printf("| Pin | Name | Direction | Kind | Default | Choices or range | What it does |\n");
     std::printf("|---:|---|---|---|---|---|---|\n");
     for (const PinInfo& pin : module.pins) {
-        const char* role = findPinRole(module.id.c_str(), pin.index, pin.name.c_str());
         std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", pin.index, markdownCell(pin.name).c_str(),
                     pin.direction == host::pinOutput ? "out" : "in", datatypeName(pin.datatype),
-                    markdownCell(defaultOf(pin)).c_str(), markdownCell(choicesOf(pin)).c_str(), role ? role : "");
+                    markdownCell(defaultOf(pin)).c_str(), markdownCell(choicesOf(pin)).c_str(),
+                    markdownCell(roleOf(module, pin)).c_str());
     }
 }
 
@@ -149,6 +161,17 @@ int runInfo(const InfoOptions& options)
             std::snprintf(flags, sizeof flags, "0x%04x", static_cast<unsigned>(pin.flags));
         printRow(std::to_string(pin.index), pin.name, pin.direction == host::pinOutput ? "out" : "in",
                  datatypeName(pin.datatype), defaultOf(pin), choicesOf(pin), flags);
+    }
+    // What each pin does, with the formula of the unit a patch may give it in, where it has one.
+    bool heading = false;
+    for (const PinInfo& pin : module.pins) {
+        const std::string role = roleOf(module, pin);
+        if (role.empty())
+            continue;
+        if (!heading)
+            std::printf("\nWhat each pin does:\n");
+        heading = true;
+        std::printf("%3d  %s: %s\n", pin.index, pin.name.c_str(), role.c_str());
     }
     return exitOk;
 }

@@ -5,6 +5,7 @@
 #include "modhost/lib/NumberText.h"
 #include "modhost/modules/EqualizerBands.h"
 #include "modhost/modules/ModuleIds.h"
+#include "modhost/patch/PatchError.h"
 
 #include <set>
 
@@ -12,10 +13,6 @@ namespace modhost {
 
 namespace {
 
-std::string lineOf(const std::string& patchPath, int line)
-{
-    return patchPath + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
-}
 
 bool zeroFromTheStart(const PinFeed& feed)
 {
@@ -34,8 +31,8 @@ void zeroControl(const BoundModule& module, const char* pinName, const std::stri
 {
     const int32_t pin = module.instance->findPin(pinName, host::pinInput);
     for (const PinFeed& feed : module.feeds)
-        if (feed.pin == pin && feed.line > 0 && zeroFromTheStart(feed))
-            warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + pinName +
+        if (feed.pin == pin && feed.line != 0 && zeroFromTheStart(feed))
+            warnings.push_back(patchPlace(patchPath, feed.line, module.name + "." + pinName) +
                                ": exactly 0 V from the start, which the equalizer takes as never set: the band keeps "
                                "its start-up value of " +
                                startUpValue +
@@ -65,7 +62,7 @@ void fastFiles(const BoundModule& module, double sampleRate, const std::string& 
         const int32_t rate = feed.fileRate;
         if (rate <= sampleRate)
             continue;
-        warnings.push_back(lineOf(patchPath, feed.line) + module.name + "." + pin.name + ": the file runs at " +
+        warnings.push_back(patchPlace(patchPath, feed.line, module.name + "." + pin.name) + ": the file runs at " +
                            std::to_string(rate) + " Hz, above the patch's " +
                            std::to_string(static_cast<long>(sampleRate)) +
                            " Hz: the player skips through it without filtering first, so what it holds above " +
@@ -75,11 +72,49 @@ void fastFiles(const BoundModule& module, double sampleRate, const std::string& 
     }
 }
 
+const PinFeed* feedOf(const BoundModule& module, const char* pinName)
+{
+    const int32_t pin = module.instance->findPin(pinName, host::pinInput);
+    for (const PinFeed& feed : module.feeds)
+        if (feed.pin == pin)
+            return &feed;
+    return nullptr;
+}
+
+bool holdsChoice(const PinFeed* feed, int16_t choice)
+{
+    return feed && feed->kind == PinFeed::Kind::choice && feed->choice == choice;
+}
+
+bool holdsZero(const PinFeed* feed)
+{
+    return feed && feed->kind == PinFeed::Kind::constant && feed->constant == 0.0f;
+}
+
+// Choosing a file puts the play position at its first frame, where a reverse pass has nothing left
+// to play: with Repeat Off it stops after one sample, unless a Rewind or File Pos moves the
+// position first.
+void reverseFromTheStart(const BoundModule& module, const std::string& patchPath, std::vector<std::string>& warnings)
+{
+    constexpr int16_t reverse = 1, repeatOff = 0;
+    const PinFeed*    direction = feedOf(module, "Direction");
+    const PinFeed*    file = feedOf(module, "Wave File in");
+    if (!holdsChoice(direction, reverse) || !holdsChoice(feedOf(module, "Repeat"), repeatOff) ||
+        !holdsZero(feedOf(module, "Rewind")) || !holdsZero(feedOf(module, "File Pos")) ||
+        holdsZero(feedOf(module, "Gate")) || !file || file->kind != PinFeed::Kind::text)
+        return;
+    warnings.push_back(patchPlace(patchPath, direction->line, module.name + ".Direction") +
+                       ": Rev from the file's first frame with Repeat Off and nothing to rewind it: the "
+                       "player stops after one sample. Put the position at the end first with Rewind = { pulses = "
+                       "[0.0] } (in Gate Mode Trigger, start the pass with a Gate pulse after it), as "
+                       "examples/reverse-one-shot.toml does");
+}
+
 }  // namespace
 
 std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::string& patchPath)
 {
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings = patch.warnings;
     std::set<std::string>    filesTold;
     for (const BoundModule& module : patch.modules) {
         ModuleDescription description;
@@ -90,8 +125,10 @@ std::vector<std::string> patchWarnings(const BoundPatch& patch, const std::strin
         }
         if (description.id == equalizerId)
             zeroControls(module, patchPath, warnings);
-        else if (description.id == playerId)
+        else if (description.id == playerId) {
             fastFiles(module, patch.sampleRate, patchPath, filesTold, warnings);
+            reverseFromTheStart(module, patchPath, warnings);
+        }
     }
     return warnings;
 }

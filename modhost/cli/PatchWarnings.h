@@ -2,7 +2,8 @@
 // error: equalizer controls that a patch holds at exactly 0 V from the start, which the module
 // takes as never set, and WAVE files the player reads at a rate above the patch's, which it
 // skips through without filtering. Which modules behave so is the host's knowledge of them, as in
-// PinRoles.h; a module describes only its pins.
+// PinRoles.h; a module describes only its pins. Besides these, the values the binding found the
+// modules will not take as given (BoundPatch::warnings), and a reverse pass with nothing to play.
 #pragma once
 
 #include "modhost/patch/PatchBinding.h"

@@ -2,6 +2,7 @@
 
 #include "modhost/cli/App.h"
 #include "modhost/cli/PatchWarnings.h"
+#include "modhost/cli/RenderCommand.h"
 #include "modhost/cli/RenderReport.h"
 #include "modhost/lib/ModuleSearchPath.h"
 #include "modhost/output/GainStage.h"
@@ -33,6 +34,7 @@ struct PlayOptions {
     std::string              device;  // empty: the system's default output
     bool                     listDevices = false;
     bool                     quiet = false;
+    std::vector<std::string> overrides;
     std::vector<std::string> modulePath;
 };
 
@@ -105,7 +107,8 @@ int runPlay(const PlayOptions& options)
     // 1. Read the patch and check it against its modules.
     BoundPatch patch;
     try {
-        patch = bindPatch(loadPatchFile(options.patch), ModuleSearchPath::standard(options.modulePath));
+        patch = bindPatch(loadPatchFile(options.patch, options.overrides),
+                          ModuleSearchPath::standard(options.modulePath));
     } catch (const Error& e) {
         return fatal(e);
     }
@@ -247,6 +250,7 @@ void addPlayCommand(CLI::App& cli, App& app)
     play->add_flag("--list-devices", options->listDevices,
                    "List the outputs, one a line: name, sound system, channels, own rate");
     play->add_flag("-q,--quiet", options->quiet, "No warnings; faults and the summary line still go to standard error");
+    addOverrideOption(*play, options->overrides);
     addModulePathOption(*play, options->modulePath);
     play->callback([options, &app] { app.status = runPlay(*options); });
 }

@@ -34,21 +34,28 @@ struct RenderCommandOptions {
 
 const char* renderHelp =
     "Patch file (TOML):\n"
-    "  sample_rate = 44100        block_size = 256\n"
+    "  sample_rate = 44100        block_size = 256   (whole numbers; rates from 1000 to 768000 Hz)\n"
     "  seconds = 8                (or until_silent = true: stop once every module has gone quiet)\n"
     "  [[module]]\n"
     "  name = \"deck\"              library = \"tapedeck\"   (tapedeck, bandstack or a path)\n"
     "  \"Wave File in\" = \"loop.wav\" a file pin: a path relative to the patch file\n"
     "  Gate = 10                  a signal pin: volts\n"
+    "  \"Mid Cut\" = \"1 kHz\"        or in the pin's unit: Hz/kHz (Cut), dB (Gain), oct (BW), st (Pitch,\n"
+    "                             from the file's own speed); see modhost info for each pin's formula\n"
     "  Direction = \"Rev\"          a choice pin: one of its choices\n"
     "  Pitch = [[0, 5], [2, 7]]   an automation list of [seconds, value]\n"
     "  ramp = \"step\"              how this module's lists move: step, or linear (the default)\n"
     "  Pitch = { ramp = \"linear\", points = [[0, 5], [4, 6]] }   a list with a ramp of its own\n"
     "  Gate = { pulses = [1.0, 2.5], width_ms = 10, volts = 10 }  a stepped gate or trigger at each time\n"
     "                             (width_ms 10 and volts 10 unless given)\n"
+    "  Pitch = { points = [[0, 5], [0.25, 6]], repeat_every = 0.5, repeat_count = 4 }\n"
+    "                             a list that repeats: every 0.5 s, 4 passes (else to the end)\n"
     "  Input = \"deck.Output L\"    another module's output\n"
+    "  Input = [\"a.Output L\", \"b.Output L\"]   outputs added, in order, in double, rounded once\n"
+    "  Input = { sum = [\"a.Output L\", \"b.Output L\"], gain_db = [-6, -6] }   each at its gain\n"
     "  [output]\n"
     "  file = \"out.wav\"   channels = [\"eq.Output\", \"deck.Output R\"]   format = \"pcm16\"|\"pcm24\"|\"float\"\n"
+    "                             a channel may be a sum too: [\"a.Output L\", \"b.Output L\"] or { sum = ... }\n"
     "\n"
     "Pin statuses: inputs fed by another module or by an automation are announced as changing from\n"
     "sample to sample (status 2), so the module reads them every sample; constants and choices are\n"
@@ -56,7 +63,8 @@ const char* renderHelp =
     "own output statuses are passed on to the inputs it feeds.\n"
     "\n"
     "Example:\n"
-    "  modhost render examples/demo.toml -o out/demo.wav";
+    "  modhost render examples/demo.toml -o out/demo.wav\n"
+    "  modhost render examples/demo.toml --set seconds=4 --set \"deck.Pitch=+7 st\"";
 
 std::string withoutExtension(const std::string& path)
 {
@@ -94,17 +102,11 @@ void stopIfInterrupted()
 // time: no output may hold one.
 std::string nonFiniteSample(const BoundPatch& patch, const LevelMeter& meter)
 {
-    const size_t         channelIndex = meter.firstNonFiniteChannel();
-    const OutputChannel& channel = patch.channels[channelIndex];
-    const BoundModule&   source = patch.modules[static_cast<size_t>(channel.module)];
-    char                 text[400];
-    std::snprintf(text, sizeof text,
-                  "channel %d (%s.%s) holds a sample that is not a finite number (NaN or infinite) at %.6f s; "
-                  "nothing written",
-                  static_cast<int>(channelIndex + 1), source.name.c_str(),
-                  source.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
-                  static_cast<double>(meter.firstNonFiniteFrame()) / patch.sampleRate);
-    return text;
+    const size_t channelIndex = meter.firstNonFiniteChannel();
+    char         at[64];
+    std::snprintf(at, sizeof at, "%.6f s", static_cast<double>(meter.firstNonFiniteFrame()) / patch.sampleRate);
+    return "channel " + std::to_string(channelIndex + 1) + " (" + patch.channels[channelIndex].label +
+           ") holds a sample that is not a finite number (NaN or infinite) at " + at + "; nothing written";
 }
 
 // A render's way out: a file under a temporary name beside it, or standard output as the samples
@@ -210,7 +212,7 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     // its inputs.
     BoundPatch patch;
     try {
-        patch = bindPatch(loadPatchFile(patchPath), modules);
+        patch = bindPatch(loadPatchFile(patchPath, options.overrides), modules);
     } catch (const Error& e) {
         return fatal(e);
     }
@@ -270,6 +272,16 @@ int runRender(const std::string& patchPath, const RenderOptions& options, const 
     return exitOk;
 }
 
+void addOverrideOption(CLI::App& command, std::vector<std::string>& overrides)
+{
+    command
+        .add_option("--set", overrides,
+                    "Set a key over the patch's own, as in the patch: seconds=30, deck.Pitch=6, "
+                    "\"eq.Low Cut=100 Hz\", output.gain_db=-3; the value is read as TOML, else taken as a text")
+        ->option_text("KEY=VALUE")
+        ->allow_extra_args(false);
+}
+
 void addRenderCommand(CLI::App& cli, App& app)
 {
     auto      options = std::make_shared<RenderCommandOptions>();
@@ -281,8 +293,10 @@ void addRenderCommand(CLI::App& cli, App& app)
                        "WAVE file to write (default: [output] file of the patch, else the patch's name with .wav); "
                        "- writes the WAVE stream to standard output, for a pipe: modhost render p.toml -o - | play -");
     render->add_flag("-q,--quiet", options->run.quiet,
-                     "No warnings (clipping, equalizer controls at 0 V, files above the patch's rate); faults and "
+                     "No warnings (clipping, equalizer controls at 0 V, files above the patch's rate, values outside a "
+                     "pin's range, a reverse pass with nothing to play); faults and "
                      "the summary line still go to standard error");
+    addOverrideOption(*render, options->run.overrides);
     addModulePathOption(*render, options->modulePath);
     render->callback([options, &app] {
         app.status = runRender(options->patch, options->run, ModuleSearchPath::standard(options->modulePath));

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace modhost {
 
@@ -13,9 +14,13 @@ namespace modhost {
 void addRenderCommand(CLI::App& cli, App& app);
 
 struct RenderOptions {
-    std::string output;         // empty: the patch's own, else the patch's name with .wav
-    bool        quiet = false;  // no warnings
+    std::string              output;         // empty: the patch's own, else the patch's name with .wav
+    bool                     quiet = false;  // no warnings
+    std::vector<std::string> overrides = {};  // KEY=VALUE over the patch's own settings
 };
+
+// --set KEY=VALUE, as many as given, for a command that runs a patch.
+void addOverrideOption(CLI::App& command, std::vector<std::string>& overrides);
 
 // The whole command, for tests: its exit status; messages, warnings and the summary go to stderr.
 // `modules` finds the libraries the patch names by short name.

@@ -24,13 +24,11 @@ std::string clippedChannels(const BoundPatch& patch, const LevelMeter& meter)
     for (size_t c = 0; c < patch.channels.size(); ++c) {
         if (meter.clipped(c) == 0)
             continue;
-        const OutputChannel& channel = patch.channels[c];
-        const BoundModule&   module = patch.modules[static_cast<size_t>(channel.module)];
-        char                 line[256];
-        std::snprintf(line, sizeof line, "channel %zu (%s.%s) %lld sample%s, peak %+.1f dBFS", c + 1,
-                      module.name.c_str(), module.instance->pins()[static_cast<size_t>(channel.pin)].name.c_str(),
-                      static_cast<long long>(meter.clipped(c)), meter.clipped(c) == 1 ? "" : "s", meter.peakDb(c));
-        text += (text.empty() ? "" : "; ") + std::string(line);
+        char line[128];
+        std::snprintf(line, sizeof line, ") %lld sample%s, peak %+.1f dBFS", static_cast<long long>(meter.clipped(c)),
+                      meter.clipped(c) == 1 ? "" : "s", meter.peakDb(c));
+        text += (text.empty() ? "" : "; ") + std::string("channel ") + std::to_string(c + 1) + " (" +
+                patch.channels[c].label + line;
     }
     return text;
 }

@@ -5,6 +5,7 @@
 #include "modhost/lib/ModuleDescription.h"
 #include "modhost/output/PendingFile.h"
 #include "modhost/patch/PatchBinding.h"
+#include "modhost/patch/PatchLimits.h"
 #include "modhost/patch/PatchError.h"
 #include "modhost/response/ResponseMeasurement.h"
 #include "modhost/response/ResponsePlot.h"
@@ -80,8 +81,8 @@ std::string titleOf(const std::string& name, const std::vector<std::string>& set
 int runResponse(const std::string& libraryName, const std::vector<std::string>& settings, const std::string& output,
                 double sampleRate, const ModuleSearchPath& modules)
 {
-    if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
-        return fatal(exitBadInput, "--rate must lie between 8000 and 384000 Hz");
+    if (!isSampleRate(sampleRate))
+        return fatal(exitBadInput, "--rate: %s, as in a patch", sampleRateRule);
     const bool csv = output.empty() || endsWith(output, ".csv");
     if (!output.empty() && !csv && !endsWith(output, ".svg"))
         return fatal(exitBadInput, "%s: the output is a .svg picture or a .csv table", output.c_str());

@@ -4,6 +4,7 @@
 
 #include "modhost/output/SampleFormat.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ enum class Ramp {
 // How an automation list moves when neither it nor its module says: from point to point.
 constexpr Ramp defaultRamp = Ramp::linear;
 
-// One point of an automation list: a time and a value in volts, or a choice text.
+// One point of an automation list: a time and a value in volts, or a text: a choice, or a value
+// with its unit ("100 Hz"), told apart by the pin.
 struct AutomationPoint {
     double      seconds = 0.0;
     bool        isText = false;
@@ -26,12 +28,29 @@ struct AutomationPoint {
     std::string text;
 };
 
+// "module.pin" as written in the patch.
+struct PinReference {
+    std::string module;
+    std::string pin;
+    int         line = 0;
+};
+
+// One term of a sum of outputs: an output at a gain.
+struct SumTerm {
+    PinReference source;
+    double       gainDb = 0.0;
+};
+
+// Outputs added sample by sample, in the order written; one term at 0 dB is the output itself.
+using SignalSum = std::vector<SumTerm>;
+
 // What the patch gives one input pin.
 struct PinSetting {
     enum class Kind {
         number,      // volts
-        text,        // a choice, a file name or "module.pin", told apart by the pin's datatype
+        text,        // a choice, a file name, a value with its unit or "module.pin", told apart by the pin
         automation,  // a list of points
+        sum,         // several outputs added
     };
     std::string                  pin;
     Kind                         kind = Kind::number;
@@ -40,6 +59,9 @@ struct PinSetting {
     std::vector<AutomationPoint> points;
     std::optional<Ramp>          ramp;              // the list's own; else its module's
     double                       pulseSeconds = 0;  // pulses: how long each lasts; 0 for other lists
+    double                       repeatEvery = 0;   // seconds from one pass of the list to the next; 0: no repeat
+    int64_t                      repeatCount = 0;   // passes in all; 0: to the end of the render
+    SignalSum                    sum;
     int                          line = 0;
 };
 
@@ -50,13 +72,6 @@ struct PatchModule {
     std::vector<PinSetting> pins;
     int                     line = 0;
     int                     libraryLine = 0;
-};
-
-// "module.pin" as written in the patch.
-struct PinReference {
-    std::string module;
-    std::string pin;
-    int         line = 0;
 };
 
 struct Patch {
@@ -70,7 +85,7 @@ struct Patch {
     std::vector<PatchModule> modules;
 
     std::string               outputFile;  // relative to `folder`; empty: not given
-    std::vector<PinReference> channels;
+    std::vector<SignalSum>    channels;
     SampleFormat              format = SampleFormat::pcm24;
     int                       outputLine = 0;
     std::optional<double>     gainDb;       // applied to every sample written

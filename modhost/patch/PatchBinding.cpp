@@ -3,9 +3,13 @@
 #include "host/PinDescription.h"
 #include "modhost/lib/NumberText.h"
 #include "modhost/lib/SplitList.h"
+#include "modhost/lib/ModuleDescription.h"
+#include "modhost/modules/PinLimits.h"
+#include "modhost/modules/PinUnits.h"
 #include "modhost/modules/PlayerLimits.h"
 #include "modhost/patch/DependencyOrder.h"
 #include "modhost/patch/PatchError.h"
+#include "modhost/patch/PatchLimits.h"
 #include "modhost/patch/QuotedText.h"
 #include "modhost/patch/WaveInputCheck.h"
 #include "platform/FileSystem.h"
@@ -36,12 +40,34 @@ std::vector<std::string> pinNames(const Instance& instance, int32_t direction)
     return names;
 }
 
+// What a module and the patch around it give the binding of its settings.
+struct BindingContext {
+    const PatchModule&        module;
+    std::string               moduleId;  // the module's own id; empty when it gives none
+    double                    sampleRate;
+    double                    renderSeconds;  // how far a repeating list is laid out
+    const std::string&        file;
+    const std::string&        folder;
+    const OutputLookup&       findOutput;
+    std::vector<std::string>& warnings;
+};
+
+// A sum's terms as the outputs they name, each gain in dB as a factor.
+std::vector<MixTerm> mixTerms(const SignalSum& sum, const OutputLookup& findOutput, const std::string& key)
+{
+    std::vector<MixTerm> terms;
+    for (const SumTerm& term : sum)
+        terms.push_back(MixTerm{findOutput(term.source, key), std::pow(10.0, term.gainDb / 20.0)});
+    return terms;
+}
+
 // Binds one setting to its pin; the pin's datatype says how its value is read.
 class SettingBinder {
 public:
-    SettingBinder(const PatchModule& module, double sampleRate, const std::string& file, const std::string& folder,
-                  const OutputLookup& findOutput)
-        : module(module), sampleRate(sampleRate), file(file), folder(folder), findOutput(findOutput)
+    explicit SettingBinder(const BindingContext& context)
+        : module(context.module), moduleId(context.moduleId), sampleRate(context.sampleRate),
+          renderSeconds(context.renderSeconds), file(context.file), folder(context.folder),
+          findOutput(context.findOutput), warnings(context.warnings)
     {
     }
 
@@ -54,7 +80,7 @@ public:
         feed.line = setting.line;
         switch (pin.datatype) {
         case host::datatypeSignal:
-            bindSignal(setting, feed);
+            bindSignal(pin, setting, feed);
             break;
         case host::datatypeEnum:
             bindChoice(pin, setting, feed);
@@ -73,21 +99,95 @@ private:
 
     int64_t sampleOf(double seconds) const { return std::llround(seconds * sampleRate); }
 
-    void bindSignal(const PinSetting& setting, PinFeed& feed) const
+    void warn(const std::string& message) const
     {
+        warnings.push_back(patchPlace(file, line, key) + ": " + message);
+    }
+
+    // A pin value as the module will take it, told once per setting where it will not.
+    void checkRange(const PinInfo& pin, float value, const std::string& written, bool& told) const
+    {
+        if (told)
+            return;
+        const std::string what = outOfRange(moduleId, pin.name, value, sampleRate);
+        if (what.empty())
+            return;
+        warn(written + " lies outside the range the pin acts on: " + what);
+        told = true;
+    }
+
+    // The pin value of a value with its unit, such as "100 Hz", where the pin takes that unit.
+    float unitValue(const PinInfo& pin, const UnitValue& value, const std::string& written, bool& told) const
+    {
+        const PinUnit unit = pinUnit(moduleId, pin.name);
+        if (unit == PinUnit::volts)
+            fail(quoted(written) + " has a unit; this pin takes volts only");
+        if (unit != value.unit)
+            fail(quoted(written) + " is in the wrong unit: this pin takes volts or a value in " + unitWords(unit));
+        const std::string held = heldValue(unit, value.value);
+        if (!held.empty() && !told) {
+            warn(quoted(written) + " lies outside the range of its unit; it is held at " + held);
+            told = true;
+        }
+        return unitToPin(unit, value.value);
+    }
+
+    // A list's points, laid out pass after pass when it repeats, up to the render's end.
+    std::vector<Automation::Point> repeated(const PinSetting& setting, const std::vector<double>& values) const
+    {
+        std::vector<Automation::Point> points;
+        for (size_t i = 0; i < setting.points.size(); ++i)
+            points.push_back({sampleOf(setting.points[i].seconds), values[i]});
+        if (setting.repeatEvery <= 0.0)
+            return points;
+        // A pulse list's leading 0 V belongs to its start only: every pass after it is its pulses.
+        const size_t first = setting.pulseSeconds > 0.0 ? 1 : 0;
+        for (int64_t pass = 1; setting.repeatCount == 0 || pass < setting.repeatCount; ++pass) {
+            const double offset = static_cast<double>(pass) * setting.repeatEvery;
+            if (offset > renderSeconds)
+                break;
+            if (points.size() + setting.points.size() > maxRepeatedPoints)
+                fail("repeat_every = " + numberText(setting.repeatEvery) + " lays out more than " +
+                     std::to_string(maxRepeatedPoints) + " points over the render; repeat less often or give "
+                     "repeat_count");
+            for (size_t i = first; i < setting.points.size(); ++i)
+                points.push_back({sampleOf(setting.points[i].seconds + offset), values[i]});
+        }
+        return points;
+    }
+
+    void bindSignal(const PinInfo& pin, const PinSetting& setting, PinFeed& feed) const
+    {
+        bool told = false;
         switch (setting.kind) {
         case PinSetting::Kind::number:
             feed.kind = PinFeed::Kind::constant;
             feed.constant = static_cast<float>(setting.volts / host::voltsPerSignalUnit);
             feed.status = host::pinStatusChanged;
+            checkRange(pin, feed.constant, numberText(setting.volts) + " V", told);
+            return;
+        case PinSetting::Kind::sum:
+            feed.kind = PinFeed::Kind::sum;
+            feed.sum = mixTerms(setting.sum, findOutput, key);
+            feed.status = host::pinStatusRunning;
             return;
         case PinSetting::Kind::text: {
+            if (const std::optional<UnitValue> value = readUnitValue(setting.text)) {
+                feed.kind = PinFeed::Kind::constant;
+                feed.constant = unitValue(pin, *value, setting.text, told);
+                feed.status = host::pinStatusChanged;
+                checkRange(pin, feed.constant, quoted(setting.text), told);
+                return;
+            }
             const size_t dot = setting.text.find('.');
+            const PinUnit unit = pinUnit(moduleId, pin.name);
             if (dot == std::string::npos || dot == 0 || dot + 1 == setting.text.size())
                 fail(
                     "a signal pin takes volts, an automation list or another module's output as "
-                    "\"module.pin\", not " +
-                    quoted(setting.text));
+                    "\"module.pin\"" +
+                    (unit == PinUnit::volts ? std::string() : std::string(", and this one ") + unitWords(unit) +
+                                                                  " as in " + unitFormula(unit)) +
+                    ", not " + quoted(setting.text));
             const OutputChannel source =
                 findOutput(PinReference{setting.text.substr(0, dot), setting.text.substr(dot + 1), setting.line}, key);
             feed.kind = PinFeed::Kind::connection;
@@ -97,12 +197,24 @@ private:
             return;
         }
         case PinSetting::Kind::automation: {
-            std::vector<Automation::Point> points;
+            std::vector<double> values;
             for (const AutomationPoint& p : setting.points) {
-                if (p.isText)
-                    fail("a signal pin's automation values are volts, not " + quoted(p.text));
-                points.push_back({sampleOf(p.seconds), p.volts / host::voltsPerSignalUnit});
+                if (!p.isText) {
+                    values.push_back(p.volts / host::voltsPerSignalUnit);
+                    checkRange(pin, static_cast<float>(values.back()), numberText(p.volts) + " V", told);
+                    continue;
+                }
+                const std::optional<UnitValue> value = readUnitValue(p.text);
+                if (!value)
+                    fail("a signal pin's automation values are volts" +
+                         std::string(pinUnit(moduleId, pin.name) == PinUnit::volts
+                                         ? ""
+                                         : std::string(" or ") + unitWords(pinUnit(moduleId, pin.name))) +
+                         ", not " + quoted(p.text));
+                values.push_back(unitValue(pin, *value, p.text, told));
+                checkRange(pin, static_cast<float>(values.back()), quoted(p.text), told);
             }
+            std::vector<Automation::Point> points = repeated(setting, values);
             // A pulse must hold for a sample at least, or its edge never reaches the module.
             for (size_t i = 2; setting.pulseSeconds > 0.0 && i < points.size(); i += 2)
                 if (points[i].sample == points[i - 1].sample)
@@ -128,6 +240,8 @@ private:
     void bindChoice(const PinInfo& pin, const PinSetting& setting, PinFeed& feed) const
     {
         switch (setting.kind) {
+        case PinSetting::Kind::sum:
+            fail("a choice pin takes one of " + joinList(splitList(pin.extraText)) + ", not a sum of outputs");
         case PinSetting::Kind::number:
             fail("a choice pin takes one of " + joinList(splitList(pin.extraText)) + ", in quotes");
         case PinSetting::Kind::text:
@@ -140,13 +254,14 @@ private:
                 fail("pulses are volts for a signal pin; a choice pin takes a list of [seconds, \"choice\"]");
             if (setting.ramp == Ramp::linear)
                 fail("a choice jumps from point to point; its list takes no linear ramp");
-            std::vector<Automation::Point> points;
+            std::vector<double> values;
             for (const AutomationPoint& p : setting.points) {
                 if (!p.isText)
                     fail("a choice pin's automation values are choices in quotes (" +
                          joinList(splitList(pin.extraText)) + ")");
-                points.push_back({sampleOf(p.seconds), static_cast<double>(choiceIndex(pin, p.text))});
+                values.push_back(static_cast<double>(choiceIndex(pin, p.text)));
             }
+            std::vector<Automation::Point> points = repeated(setting, values);
             // A choice jumps; it never slides.
             feed.kind = PinFeed::Kind::choiceAutomation;
             feed.automation = Automation(std::move(points), Ramp::step);
@@ -191,12 +306,15 @@ private:
         }
     }
 
-    const PatchModule&  module;
-    double              sampleRate;
-    const std::string&  file;
-    const std::string&  folder;
-    const OutputLookup& findOutput;
-    mutable std::string key;
+    const PatchModule&        module;
+    const std::string&        moduleId;
+    double                    sampleRate;
+    double                    renderSeconds;
+    const std::string&        file;
+    const std::string&        folder;
+    const OutputLookup&       findOutput;
+    std::vector<std::string>& warnings;
+    mutable std::string       key;
     mutable int         line = 0;
 };
 
@@ -256,11 +374,11 @@ std::unique_ptr<ModuleLibrary> loadModuleLibrary(const std::string& name, const 
     return library;
 }
 
-// The feeds for one module's inputs from its settings. `file` and `folder` are the patch's, for
-// messages and relative names.
-std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& module, double sampleRate,
-                                const std::string& file, const std::string& folder, const OutputLookup& findOutput)
+// The feeds for one module's inputs from its settings.
+std::vector<PinFeed> bindInputs(const Instance& instance, const BindingContext& context)
 {
+    const PatchModule&                   module = context.module;
+    const std::string&                   file = context.file;
     std::map<int32_t, const PinSetting*> settings;
     for (const PinSetting& setting : module.pins) {
         const int32_t pin = instance.findPin(setting.pin, host::pinInput);
@@ -274,7 +392,7 @@ std::vector<PinFeed> bindInputs(const Instance& instance, const PatchModule& mod
         settings[pin] = &setting;
     }
 
-    const SettingBinder  binder(module, sampleRate, file, folder, findOutput);
+    const SettingBinder  binder(context);
     std::vector<PinFeed> feeds;
     for (const PinInfo& pin : instance.pins()) {
         if (pin.direction != host::pinInput)
@@ -344,12 +462,22 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
     // 2. Bind every module's inputs, and from the connections the order they run in.
     std::vector<std::vector<int>> sources(patch.modules.size());
     for (size_t i = 0; i < patch.modules.size(); ++i) {
-        BoundModule& module = bound.modules[i];
-        module.feeds =
-            bindInputs(*module.instance, patch.modules[i], patch.sampleRate, patch.path, patch.folder, findOutput);
-        for (const PinFeed& feed : module.feeds)
+        BoundModule&         module = bound.modules[i];
+        std::string          moduleId;
+        try {
+            moduleId = describeModule(*module.library).id;
+        } catch (const Error&) {
+            // a module that does not name itself is none the host knows
+        }
+        const BindingContext context{patch.modules[i], moduleId,     patch.sampleRate, seconds,
+                                     patch.path,       patch.folder, findOutput,       bound.warnings};
+        module.feeds = bindInputs(*module.instance, context);
+        for (const PinFeed& feed : module.feeds) {
             if (feed.kind == PinFeed::Kind::connection)
                 sources[i].push_back(feed.sourceModule);
+            for (const MixTerm& term : feed.sum)
+                sources[i].push_back(term.source.module);
+        }
     }
     std::vector<int> cycle;
     bound.order = dependencyOrder(sources, cycle);
@@ -361,8 +489,16 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
         const BoundModule& closing = bound.modules[static_cast<size_t>(cycle[1])];
         int                line = 0;
         std::string        key = closing.name;
+        const auto fromFirst = [&](const PinFeed& feed) {
+            if (feed.kind == PinFeed::Kind::connection)
+                return feed.sourceModule == cycle[0];
+            for (const MixTerm& term : feed.sum)
+                if (term.source.module == cycle[0])
+                    return true;
+            return false;
+        };
         for (const PinFeed& feed : closing.feeds)
-            if (feed.kind == PinFeed::Kind::connection && feed.sourceModule == cycle[0]) {
+            if (fromFirst(feed)) {
                 line = feed.line;
                 key += "." + closing.instance->pins()[static_cast<size_t>(feed.pin)].name;
             }
@@ -370,8 +506,13 @@ BoundPatch bindPatch(const Patch& patch, const ModuleSearchPath& modules, const 
     }
 
     // 3. The written channels.
-    for (const PinReference& channel : patch.channels)
-        bound.channels.push_back(findOutput(channel, "output.channels"));
+    for (const SignalSum& sum : patch.channels) {
+        WrittenChannel channel;
+        channel.terms = mixTerms(sum, findOutput, "output.channels");
+        for (const SumTerm& term : sum)
+            channel.label += (channel.label.empty() ? "" : " + ") + term.source.module + "." + term.source.pin;
+        bound.channels.push_back(std::move(channel));
+    }
     return bound;
 }
 

@@ -16,12 +16,24 @@
 
 namespace modhost {
 
+struct OutputChannel {
+    int     module;
+    int32_t pin;
+};
+
+// One output in a sum, at a gain: 1.0 adds it as it is.
+struct MixTerm {
+    OutputChannel source;
+    double        gain = 1.0;
+};
+
 // Where one input pin's value comes from, and the status the host announces for it.
 struct PinFeed {
     enum class Kind {
         constant,          // a signal value, the same in every sample
         signalAutomation,  // a signal value that follows an automation
         connection,        // another module's output
+        sum,               // several modules' outputs added
         choice,            // an enumeration index
         choiceAutomation,  // enumeration indexes at points in time
         text,              // a text pin's value (for a file, its native path)
@@ -35,6 +47,7 @@ struct PinFeed {
     int32_t     fileRate = 0;  // a WAVE file's sample rate as the player reads it; 0 for other pins
     int         sourceModule = -1;
     int32_t     sourcePin = -1;
+    std::vector<MixTerm> sum;
     Automation  automation;
     int32_t     status = 0;  // announced when the instance opens
     int         line = 0;    // of the setting in the patch; 0 for a default
@@ -47,9 +60,10 @@ struct BoundModule {
     std::vector<PinFeed>           feeds;  // one per input pin, in pin order
 };
 
-struct OutputChannel {
-    int     module;
-    int32_t pin;
+// A written channel: one output, or outputs added.
+struct WrittenChannel {
+    std::vector<MixTerm> terms;
+    std::string          label;  // for messages: "eq.Output", "a.Output L + b.Output L"
 };
 
 struct BoundPatch {
@@ -59,11 +73,13 @@ struct BoundPatch {
     bool                       untilSilent = false;
     std::vector<BoundModule>   modules;  // in the patch's order
     std::vector<int>           order;    // the order they run in each block
-    std::vector<OutputChannel> channels;
+    std::vector<WrittenChannel> channels;
     std::string                outputPath;  // from the patch; the command line may override it
     SampleFormat               format = SampleFormat::pcm24;
     std::optional<double>      gainDb;
     std::optional<double>      normalizeDb;
+    // Values the modules will not take as given, found while binding: "<patch>:<line>: <key>: ...".
+    std::vector<std::string> warnings;
 };
 
 // With until_silent and no seconds, a render stops here even if a module never goes quiet.

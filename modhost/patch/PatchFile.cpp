@@ -5,6 +5,7 @@
 #include "modhost/output/WaveWriter.h"
 #include "modhost/patch/PatchError.h"
 #include "modhost/patch/PatchLimits.h"
+#include "modhost/patch/PatchOverrides.h"
 #include "modhost/patch/QuotedText.h"
 #include "platform/FileSystem.h"
 
@@ -21,7 +22,10 @@ namespace {
 
 int lineOf(const toml::node& node)
 {
-    return static_cast<int>(node.source().begin.line);
+    const auto& source = node.source();
+    if (source.path && *source.path == overrideSource)
+        return overrideLine;
+    return static_cast<int>(source.begin.line);
 }
 
 class Reader {
@@ -90,8 +94,6 @@ public:
             AutomationPoint p = point(element, key);
             if (!setting.points.empty() && p.seconds < setting.points.back().seconds)
                 fail(lineOf(element), key, "automation points must be in time order");
-            if (!setting.points.empty() && p.isText != setting.points.front().isText)
-                fail(lineOf(element), key, "an automation list holds either volts or choices, not both");
             setting.points.push_back(p);
         }
     }
@@ -130,16 +132,104 @@ public:
         }
     }
 
-    // An automation written as a table: { ramp = "linear", points = [...] } or pulses.
-    void automationTable(const toml::table& table, const std::string& key, PinSetting& setting) const
+    // repeat_every = 2.0 (seconds from one pass to the next), and how many passes in all
+    // (repeat_count = 4), else to the end of the render. Every point lies within the first pass.
+    void repeat(const toml::table& table, const std::string& key, PinSetting& setting) const
+    {
+        const toml::node* every = table.get("repeat_every");
+        const toml::node* count = table.get("repeat_count");
+        if (!every) {
+            if (count)
+                fail(lineOf(*count), key, "repeat_count counts the passes of repeat_every = <seconds>; give both");
+            return;
+        }
+        setting.repeatEvery = number(*every, key);
+        if (!(setting.repeatEvery > 0.0 && setting.repeatEvery <= maxAutomationSeconds))
+            fail(lineOf(*every), key, "repeat_every is the seconds from one pass of the list to the next, more than 0");
+        const double last = setting.points.back().seconds;
+        if (last >= setting.repeatEvery)
+            fail(lineOf(*every), key,
+                 "the list's last point, at " + numberText(last) + " s, lies beyond repeat_every = " +
+                     numberText(setting.repeatEvery) + ": every point of a repeating list lies before repeat_every");
+        if (count) {
+            const double passes = number(*count, key);
+            if (!(passes >= 1.0 && passes <= 1e9) || passes != std::floor(passes))
+                fail(lineOf(*count), key, "repeat_count is how many passes in all, a whole number from 1");
+            setting.repeatCount = static_cast<int64_t>(passes);
+        }
+    }
+
+    // { sum = ["a.Output L", "b.Output L"], gain_db = [-6, -6] }: outputs added, each at its gain.
+    SignalSum sumTable(const toml::table& table, const std::string& key) const
     {
         for (const auto& [name, node] : table) {
             const std::string k(name.str());
-            if (k != "points" && k != "ramp" && k != "pulses" && k != "width_ms" && k != "volts")
+            if (k != "sum" && k != "gain_db")
+                fail(lineOf(node), key, "unknown key \"" + k + "\"; a sum takes sum and gain_db");
+        }
+        const toml::array* terms = table.get("sum")->as_array();
+        if (!terms || terms->empty())
+            fail(lineOf(*table.get("sum")), key, "sum is a list of \"module.pin\" outputs");
+        SignalSum sum = sumList(*terms, key);
+        if (const toml::node* gains = table.get("gain_db")) {
+            const toml::array* list = gains->as_array();
+            if (!list || list->size() != sum.size())
+                fail(lineOf(*gains), key,
+                     "gain_db is a list of one gain in dB per term of the sum, " + std::to_string(sum.size()) +
+                         " here");
+            for (size_t i = 0; i < sum.size(); ++i) {
+                sum[i].gainDb = number(*list->get(i), key);
+                if (!(std::fabs(sum[i].gainDb) <= 120.0))
+                    fail(lineOf(*list->get(i)), key, "a term's gain_db lies between -120 and 120");
+            }
+        }
+        return sum;
+    }
+
+    SignalSum sumList(const toml::array& list, const std::string& key) const
+    {
+        SignalSum sum;
+        for (const toml::node& term : list)
+            sum.push_back(SumTerm{reference(term, key), 0.0});
+        return sum;
+    }
+
+    // A list is an automation of [seconds, value] points or a sum of "module.pin" outputs, told
+    // apart by its elements.
+    void list(const toml::array& list, const std::string& key, PinSetting& setting) const
+    {
+        const bool texts = !list.empty() && list.get(0)->is_string();
+        for (const toml::node& element : list)
+            if (element.is_string() != texts)
+                fail(lineOf(element), key,
+                     "a list holds either [seconds, value] points (an automation) or \"module.pin\" outputs (a "
+                     "sum), not both");
+        if (texts) {
+            setting.kind = PinSetting::Kind::sum;
+            setting.sum = sumList(list, key);
+            return;
+        }
+        setting.kind = PinSetting::Kind::automation;
+        points(list, key, setting);
+    }
+
+    // An automation written as a table: { ramp = "linear", points = [...] } or pulses, either of
+    // them repeating.
+    void automationTable(const toml::table& table, const std::string& key, PinSetting& setting) const
+    {
+        if (table.contains("sum")) {
+            setting.kind = PinSetting::Kind::sum;
+            setting.sum = sumTable(table, key);
+            return;
+        }
+        for (const auto& [name, node] : table) {
+            const std::string k(name.str());
+            if (k != "points" && k != "ramp" && k != "pulses" && k != "width_ms" && k != "volts" &&
+                k != "repeat_every" && k != "repeat_count")
                 fail(lineOf(node), key,
                      "unknown key \"" + k +
                          "\"; an automation table takes points and ramp, or pulses, width_ms "
-                         "and volts");
+                         "and volts, and either may take repeat_every and repeat_count; a sum takes sum and gain_db");
         }
         const bool hasPoints = table.contains("points"), hasPulses = table.contains("pulses");
         if (hasPoints == hasPulses)
@@ -149,6 +239,7 @@ public:
             if (table.contains("ramp"))
                 fail(lineOf(*table.get("ramp")), key, "pulses always step; they take no ramp");
             pulses(table, key, setting);
+            repeat(table, key, setting);
             return;
         }
         if (table.contains("width_ms") || table.contains("volts"))
@@ -160,6 +251,7 @@ public:
         points(*list, key, setting);
         if (const toml::node* r = table.get("ramp"))
             setting.ramp = ramp(*r, key);
+        repeat(table, key, setting);
     }
 
     PinSetting pin(const std::string& name, const toml::node& node, const std::string& key) const
@@ -173,14 +265,14 @@ public:
         } else if (node.is_number()) {
             setting.kind = PinSetting::Kind::number;
             setting.volts = number(node, key);
-        } else if (const toml::array* list = node.as_array()) {
-            setting.kind = PinSetting::Kind::automation;
-            points(*list, key, setting);
+        } else if (const toml::array* elements = node.as_array()) {
+            list(*elements, key, setting);
         } else if (const toml::table* table = node.as_table()) {
             automationTable(*table, key, setting);
         } else {
             fail(setting.line, key,
-                 "expected volts, a text, \"module.pin\", a list of [seconds, value] or an automation table");
+                 "expected volts, a text, \"module.pin\", a list of [seconds, value], a list of \"module.pin\" "
+                 "or a table");
         }
         return setting;
     }
@@ -221,6 +313,22 @@ public:
         return PinReference{value.substr(0, dot), value.substr(dot + 1), lineOf(node)};
     }
 
+    // A written channel: "module.pin", or outputs added as a list or a { sum = [...] } table.
+    SignalSum channel(const toml::node& node, const std::string& key) const
+    {
+        if (const toml::array* terms = node.as_array()) {
+            if (terms->empty())
+                fail(lineOf(node), key, "a channel's sum lists at least one \"module.pin\"");
+            return sumList(*terms, key);
+        }
+        if (const toml::table* table = node.as_table()) {
+            if (!table->contains("sum"))
+                fail(lineOf(node), key, "a channel's table is a sum: { sum = [\"module.pin\", ...], gain_db = [...] }");
+            return sumTable(*table, key);
+        }
+        return SignalSum{SumTerm{reference(node, key), 0.0}};
+    }
+
     void output(const toml::table& table, Patch& patch) const
     {
         patch.outputLine = lineOf(table);
@@ -244,13 +352,13 @@ public:
             } else if (k == "channels") {
                 const toml::array* list = node.as_array();
                 if (!list || list->empty())
-                    fail(lineOf(node), where, "expected a list of \"module.pin\" outputs");
+                    fail(lineOf(node), where, "expected a list of \"module.pin\" outputs or sums of them");
                 if (list->size() > static_cast<size_t>(maxWaveChannels))
                     fail(lineOf(node), where,
                          std::to_string(list->size()) + " channels; a WAVE file holds at most " +
                              std::to_string(maxWaveChannels));
                 for (const toml::node& channel : *list)
-                    patch.channels.push_back(reference(channel, where));
+                    patch.channels.push_back(this->channel(channel, where));
             } else {
                 fail(lineOf(node), where, "unknown key; [output] takes file, channels, format, gain_db and normalize");
             }
@@ -307,8 +415,8 @@ public:
             const std::string k(key.str());
             if (k == "sample_rate") {
                 patch.sampleRate = number(node, k);
-                if (!(patch.sampleRate >= 1000.0 && patch.sampleRate <= 768000.0))
-                    fail(lineOf(node), k, "the sample rate must lie between 1000 and 768000 Hz");
+                if (!isSampleRate(patch.sampleRate))
+                    fail(lineOf(node), k, sampleRateRule);
             } else if (k == "block_size") {
                 blockSizeLine = lineOf(node);
                 const double size = number(node, k);
@@ -368,7 +476,7 @@ private:
 
 }  // namespace
 
-Patch parsePatch(const std::string& text, const std::string& path)
+Patch parsePatch(const std::string& text, const std::string& path, const std::vector<std::string>& overrides)
 {
     toml::table root;
     try {
@@ -376,16 +484,17 @@ Patch parsePatch(const std::string& text, const std::string& path)
     } catch (const toml::parse_error& e) {
         throw patchError(path, static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
     }
+    applyOverrides(root, overrides, path);
     return Reader(path).read(root);
 }
 
-Patch loadPatchFile(const std::string& path)
+Patch loadPatchFile(const std::string& path, const std::vector<std::string>& overrides)
 {
     std::string       text;
     const platform::FileFault fault = platform::readRegularFile(path, maxPatchFileBytes, text);
     if (fault)
         throw patchError(path, 0, "", "cannot read the patch file, which " + fault.words);
-    return parsePatch(text, path);
+    return parsePatch(text, path, overrides);
 }
 
 }  // namespace modhost

@@ -9,13 +9,33 @@ namespace modhost {
 
 namespace {
 
-// A signal input: its buffer, the output it copies (for a connection), and the last sample the
-// module was given.
+// One term of a sum: the output buffer it reads and its gain.
+struct SumSource {
+    const float* buffer;
+    double       gain;
+};
+
+// Outputs added: each term times its gain, in double, added in the order written and rounded to
+// float once. A term at gain 1 is its sample exactly, so a one-term sum is the output itself, and
+// two at gain 1 give the float sum of the two (the double sum of two floats rounds to it).
+void addUp(const std::vector<SumSource>& terms, int32_t count, float* out, size_t stride)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        double sum = static_cast<double>(terms.front().buffer[i]) * terms.front().gain;
+        for (size_t t = 1; t < terms.size(); ++t)
+            sum += static_cast<double>(terms[t].buffer[i]) * terms[t].gain;
+        out[static_cast<size_t>(i) * stride] = static_cast<float>(sum);
+    }
+}
+
+// A signal input: its buffer, the output it copies (for a connection) or the outputs it adds (for
+// a sum), and the last sample the module was given.
 struct SignalInput {
-    const PinFeed* feed;
-    float*         buffer;
-    const float*   source;
-    float          last = 0.0f;
+    const PinFeed*         feed;
+    float*                 buffer;
+    const float*           source;
+    std::vector<SumSource> sum;
+    float                  last = 0.0f;
 };
 
 struct SignalOutput {
@@ -29,14 +49,20 @@ struct NodeState {
     std::vector<SignalInput>    inputs;
     std::vector<SignalOutput>   outputs;
     std::vector<const PinFeed*> automated;    // feeds with points in time
-    std::vector<size_t>         connections;  // feeds from other modules, in the order their sources run
+    std::vector<size_t>         connections;  // feeds from other modules: connections in the order their
+                                              // sources run, then sums
     std::vector<int32_t>        forwarded;    // per feed: the source status the module was last told
     std::vector<PinChange>      events;       // this block's
 };
 
 class Scheduler {
 public:
-    explicit Scheduler(BoundPatch& patch) : patch(patch), nodes(patch.modules.size()) { layOut(); }
+    explicit Scheduler(BoundPatch& patch) : patch(patch), nodes(patch.modules.size())
+    {
+        layOut();
+        for (const WrittenChannel& channel : patch.channels)
+            channels.push_back(sumSources(channel.terms));
+    }
 
     RenderResult run(const BlockSink& sink, const ProgressReport& progress)
     {
@@ -66,6 +92,25 @@ public:
 private:
     Instance& instance(int m) { return *patch.modules[static_cast<size_t>(m)].instance; }
 
+    std::vector<SumSource> sumSources(const std::vector<MixTerm>& terms)
+    {
+        std::vector<SumSource> sources;
+        for (const MixTerm& term : terms)
+            sources.push_back(SumSource{instance(term.source.module).buffer(term.source.pin), term.gain});
+        return sources;
+    }
+
+    // The status a feed from other modules passes on: its source's, or the liveliest of a sum's.
+    int32_t sourceStatus(const PinFeed& feed)
+    {
+        if (feed.kind == PinFeed::Kind::connection)
+            return instance(feed.sourceModule).outputStatus(feed.sourcePin);
+        int32_t status = host::pinStatusStatic;
+        for (const MixTerm& term : feed.sum)
+            status = std::max(status, instance(term.source.module).outputStatus(term.source.pin));
+        return status;
+    }
+
     void layOut()
     {
         for (size_t m = 0; m < patch.modules.size(); ++m) {
@@ -77,7 +122,8 @@ private:
                 if (float* buffer = inst.buffer(feed.pin)) {
                     const bool connected = feed.kind == PinFeed::Kind::connection;
                     node.inputs.push_back(SignalInput{
-                        &feed, buffer, connected ? instance(feed.sourceModule).buffer(feed.sourcePin) : nullptr});
+                        &feed, buffer, connected ? instance(feed.sourceModule).buffer(feed.sourcePin) : nullptr,
+                        sumSources(feed.sum)});
                 }
                 if (feed.kind == PinFeed::Kind::signalAutomation || feed.kind == PinFeed::Kind::choiceAutomation)
                     node.automated.push_back(&feed);
@@ -86,6 +132,9 @@ private:
                 for (size_t f = 0; f < module.feeds.size(); ++f)
                     if (module.feeds[f].kind == PinFeed::Kind::connection && module.feeds[f].sourceModule == source)
                         node.connections.push_back(f);
+            for (size_t f = 0; f < module.feeds.size(); ++f)
+                if (module.feeds[f].kind == PinFeed::Kind::sum)
+                    node.connections.push_back(f);
             for (const PinInfo& pin : inst.pins())
                 if (float* buffer = inst.buffer(pin.index); buffer && pin.direction == host::pinOutput)
                     node.outputs.push_back(SignalOutput{buffer});
@@ -138,6 +187,8 @@ private:
     {
         if (input.source)
             std::memcpy(input.buffer, input.source, sizeof(float) * static_cast<size_t>(count));
+        else if (!input.sum.empty())
+            addUp(input.sum, count, input.buffer, 1);
         else if (input.feed->kind == PinFeed::Kind::signalAutomation)
             input.feed->automation.fill(now, count, input.buffer);
     }
@@ -151,7 +202,7 @@ private:
         // Every output status a source reported reaches the inputs it feeds, once per change.
         for (size_t f : node.connections) {
             const PinFeed& feed = module.feeds[f];
-            const int32_t  status = instance(feed.sourceModule).outputStatus(feed.sourcePin);
+            const int32_t  status = sourceStatus(feed);
             if (status != node.forwarded[f]) {
                 node.forwarded[f] = status;
                 events.push_back(PinChange{0, feed.pin, status, false, 0});
@@ -208,7 +259,8 @@ private:
             inst.wake();
             for (size_t f = 0; f < module.feeds.size(); ++f) {
                 const PinFeed& feed = module.feeds[f];
-                if (feed.kind == PinFeed::Kind::connection || feed.kind == PinFeed::Kind::signalAutomation)
+                if (feed.kind == PinFeed::Kind::connection || feed.kind == PinFeed::Kind::sum ||
+                    feed.kind == PinFeed::Kind::signalAutomation)
                     events.insert(events.begin(), PinChange{0, feed.pin, host::pinStatusRunning, false, 0});
             }
         }
@@ -242,16 +294,19 @@ private:
 
     void interleave(int32_t count, float* out)
     {
-        const size_t channels = patch.channels.size();
-        for (size_t c = 0; c < channels; ++c) {
-            const OutputChannel& channel = patch.channels[c];
-            const float*         buffer = instance(channel.module).buffer(channel.pin);
+        for (size_t c = 0; c < channels.size(); ++c) {
+            if (channels[c].size() > 1 || channels[c].front().gain != 1.0) {
+                addUp(channels[c], count, out + c, channels.size());
+                continue;
+            }
+            const float* buffer = channels[c].front().buffer;
             for (int32_t i = 0; i < count; ++i)
-                out[static_cast<size_t>(i) * channels + c] = buffer[i];
+                out[static_cast<size_t>(i) * channels.size() + c] = buffer[i];
         }
     }
 
-    BoundPatch&            patch;
+    BoundPatch&                         patch;
+    std::vector<std::vector<SumSource>> channels;  // the written channels' terms
     uint64_t               moduleCycles = 0;  // inside the modules' calls for their blocks
     std::vector<NodeState> nodes;
     int64_t                now = 0;

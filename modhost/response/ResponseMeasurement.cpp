@@ -44,7 +44,7 @@ std::vector<float> recordImpulseResponse(BoundPatch& patch, int32_t input, int32
     const size_t quietLength = static_cast<size_t>(patch.sampleRate / 2.0);
     patch.frames = static_cast<int64_t>(std::max(shortest, longestRecording));
     patch.untilSilent = false;
-    patch.channels = {OutputChannel{0, output}};
+    patch.channels = {WrittenChannel{{MixTerm{OutputChannel{0, output}}}, ""}};
 
     // Thrown by the sink to end the render once the response has died away.
     struct DiedAway {};

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Renders a user guide to one self-contained HTML file: the Markdown as HTML, its SVG pictures
-inline, links to the other guides pointing at their HTML. Nothing is fetched when it is opened.
+inline, links to the other guides pointing at their HTML, and each heading with the id that the
+Markdown's own links use for it (as the source host shows the Markdown: "## In an LV2 host" is
+#in-an-lv2-host). Nothing is fetched when it is opened.
 
     guide_html.py GUIDE.md OUT.html
 """
@@ -10,6 +12,7 @@ import re
 import sys
 
 import markdown
+from markdown.extensions.toc import TocExtension
 
 STYLE = """
 body { font-family: sans-serif; max-width: 60em; margin: 2em auto; padding: 0 1em; line-height: 1.45; color: #222; }
@@ -22,6 +25,13 @@ figure { margin: 1.2em 0; }
 figure svg { max-width: 100%; height: auto; }
 figcaption { font-size: 0.9em; color: #555; }
 """
+
+
+def anchor(text, separator='-'):
+    """A heading's anchor as Markdown links spell it: lower case, punctuation dropped, each blank a
+    hyphen."""
+    text = re.sub(r'[^\w\- ]', '', text.strip().lower())
+    return text.replace(' ', separator)
 
 
 def inline_pictures(body, folder):
@@ -46,7 +56,7 @@ def main(argv):
     with open(source) as f:
         text = f.read()
     title = re.search(r'^# (.+)$', text, re.M).group(1)
-    body = markdown.markdown(text, extensions=['tables', 'fenced_code'])
+    body = markdown.markdown(text, extensions=['tables', 'fenced_code', TocExtension(slugify=anchor)])
     body = inline_pictures(body, os.path.dirname(os.path.abspath(source)))
     body = re.sub(r'href="([\w-]+)\.md"', r'href="\1.html"', body)
     # A picture in a paragraph of its own would leave a figure inside a paragraph.

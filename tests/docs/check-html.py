@@ -3,9 +3,12 @@
 
     check-html.py PAGE.html...
 
-For each page: it must be self-contained (no reference to another file but the other guides),
+For each page: it must be self-contained (no reference to another file but the other guides, and
+the pages in a folder below it that are there),
 Chromium must load it without a console error, and the screenshot of the whole page must show
 every plot: as many stretches of the plots' line colour as the page has pictures, not a blank page.
+Every in-page link (#anchor, or other-guide.html#anchor for a guide beside it) must land on an id
+that the page it names holds.
 """
 import os
 import re
@@ -50,12 +53,36 @@ def plot_rows(image):
     return [s for s in stretches if s[1] - s[0] >= 40]
 
 
-def check(page, work):
+def ids_of(text):
+    return set(re.findall(r'\bid="([^"]+)"', text))
+
+
+def link_problems(page, text):
+    """The in-page links that go nowhere: to an anchor no element of the page they name carries."""
     problems = []
+    held = {}
+    for target, anchor in re.findall(r'href="([\w-]+\.html)?#([^"]*)"', text):
+        if target not in held:
+            other = os.path.join(os.path.dirname(os.path.abspath(page)), target) if target else None
+            if other and not os.path.exists(other):
+                problems.append(f'links to {target}#{anchor}, and there is no {target} beside it')
+                held[target] = set()
+                continue
+            held[target] = ids_of(open(other).read()) if other else ids_of(text)
+        if anchor not in held[target]:
+            problems.append(f'links to {target}#{anchor}, which no heading or element there carries')
+    return problems
+
+
+def check(page, work):
     text = open(page).read()
+    problems = link_problems(page, text)
     pictures = len(re.findall(r'<svg\b', text))
     for ref in re.findall(r'(?:src|href)="([^"#]+)"', text):
-        if not re.fullmatch(r'(http://www\.w3\.org/2000/svg|[\w-]+\.html)', ref):
+        if re.fullmatch(r'([\w-]+/)+[\w-]+\.html', ref):
+            if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(page)), ref)):
+                problems.append(f'links to {ref}, which is not there')
+        elif not re.fullmatch(r'(http://www\.w3\.org/2000/svg|[\w-]+\.html)', ref):
             problems.append(f'refers to {ref}, which the page does not hold')
     if '<img' in text:
         problems.append('holds an <img>: every picture should be inline')

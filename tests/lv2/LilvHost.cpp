@@ -78,6 +78,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     notifyBuffer.assign(atomBufferBytes / sizeof(uint64_t), 0);
 
     LilvNode* const controlPort = lilv_new_uri(world.get(), LV2_CORE__ControlPort);
+    LilvNode* const cvPort = lilv_new_uri(world.get(), LV2_CORE__CVPort);
     LilvNode* const atomPort = lilv_new_uri(world.get(), LV2_ATOM__AtomPort);
     LilvNode* const inputPort = lilv_new_uri(world.get(), LV2_CORE__InputPort);
     for (uint32_t i = 0; i < portCount; ++i) {
@@ -85,8 +86,11 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
         const std::string     symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
         portIndex[symbol] = i;
         const bool input = lilv_port_is_a(plugin, port, inputPort);
-        void*      data = nullptr;  // the CV inputs stay unconnected: they are connectionOptional
-        if (lilv_port_is_a(plugin, port, controlPort)) {
+        void*      data = nullptr;
+        if (lilv_port_is_a(plugin, port, cvPort)) {  // zeros, as a host that connects every port feeds one left alone
+            cvInputs[i].assign(options.blockSize, 0.0f);
+            data = cvInputs[i].data();
+        } else if (lilv_port_is_a(plugin, port, controlPort)) {
             controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
             data = &controls[i];
         } else if (lilv_port_is_a(plugin, port, atomPort)) {
@@ -105,6 +109,7 @@ LilvHost::LilvHost(const HostOptions& options_) : options(options_)
     lilv_node_free(inputPort);
     lilv_node_free(atomPort);
     lilv_node_free(controlPort);
+    lilv_node_free(cvPort);
 
     lv2_atom_forge_init(&forge, &mapFeature);
     startSequence();
@@ -151,6 +156,8 @@ int LilvHost::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* forma
     std::fprintf(stderr, "log: %s", text);
     if (type == host->map(LV2_LOG__Error))
         host->loggedErrors.push_back(text);
+    else if (type == host->map(LV2_LOG__Warning))
+        host->loggedWarnings.push_back(text);
     return written;
 }
 
@@ -235,6 +242,20 @@ void LilvHost::note(uint32_t frame, bool on, uint8_t note, uint8_t velocity)
     lv2_atom_forge_write(&forge, message, sizeof message);
 }
 
+void LilvHost::midi(uint32_t frame, uint8_t status, uint8_t first, uint8_t second)
+{
+    const uint8_t message[3] = {status, first, second};
+    lv2_atom_forge_frame_time(&forge, frame);
+    lv2_atom_forge_atom(&forge, sizeof message, map(LV2_MIDI__MidiEvent));
+    lv2_atom_forge_write(&forge, message, sizeof message);
+}
+
+void LilvHost::setCv(const std::string& symbol, float value)
+{
+    std::vector<float>& input = cvInputs.at(portIndex.at(symbol));
+    std::fill(input.begin(), input.end(), value);
+}
+
 void LilvHost::run(uint32_t frames)
 {
     if (frames > options.blockSize)
@@ -271,6 +292,8 @@ void LilvHost::readNotify()
         lv2_atom_object_get(object, map(LV2_PATCH__value), &value, 0);
         if (object->body.otype == map(LV2_PATCH__Set) && value && value->type == map(LV2_ATOM__Path))
             announced.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
+        if (object->body.otype == map(LV2_PATCH__Set) && value && value->type == map(LV2_ATOM__String))
+            statuses.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
     }
 }
 

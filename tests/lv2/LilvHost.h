@@ -24,10 +24,10 @@
 namespace lv2test {
 
 struct HostOptions {
-    double      sampleRate = 48000.0;
-    uint32_t    blockSize = 256;
-    bool        withWorker = true;
-    int64_t     fileImageLimit = 0;  // the plug-in's option when above 0
+    double   sampleRate = 48000.0;
+    uint32_t blockSize = 256;
+    bool     withWorker = true;
+    int64_t  fileImageLimit = 0;  // the plug-in's option when above 0
 
     // Runs the calls a host makes on its audio thread (run, the worker's responses, end_run), and
     // waits for them; null runs them on the calling thread.
@@ -51,6 +51,8 @@ public:
     // A control input port's value, by symbol, from the next block on.
     void  setControl(const std::string& symbol, float value);
     float control(const std::string& symbol) const;
+    // A CV input's value on every sample, by symbol; every CV input starts at 0.0.
+    void setCv(const std::string& symbol, float value);
 
     void activate();
     void deactivate();
@@ -62,6 +64,7 @@ public:
     void setFile(uint32_t frame, const std::string& path);
     void getFile(uint32_t frame);
     void note(uint32_t frame, bool on, uint8_t note, uint8_t velocity = 100);
+    void midi(uint32_t frame, uint8_t status, uint8_t first, uint8_t second);
 
     // Runs one block with the events given since the last, then the worker, as a host does
     // between blocks: each piece of work, then each response, then end_run.
@@ -88,13 +91,16 @@ public:
     int drawsQueued() const { return queuedDraws; }
 
     // Everything the plug-in played, its control outputs at the end of each block, the files it
-    // announced or answered on the notify port, and the log's error messages.
+    // announced or answered on the notify port, the statuses it announced, and the log's errors and
+    // warnings.
     const std::vector<float>&       left() const { return outLeft; }
     const std::vector<float>&       right() const { return outRight; }
     const std::vector<float>&       filePositions() const { return blockFilePos; }
     const std::vector<float>&       playLengths() const { return blockPlayLength; }
     const std::vector<std::string>& announcedFiles() const { return announced; }
+    const std::vector<std::string>& announcedStatuses() const { return statuses; }
     const std::vector<std::string>& errors() const { return loggedErrors; }
+    const std::vector<std::string>& warnings() const { return loggedWarnings; }
 
 private:
     LV2_URID    map(const char* uri);
@@ -149,9 +155,10 @@ private:
     LV2_Atom_Forge                  forge;
     LV2_Atom_Forge_Frame            sequenceFrame;
 
-    std::vector<std::vector<uint8_t>> work, responses;
-    std::vector<float>                outLeft, outRight, blockFilePos, blockPlayLength;
-    std::vector<std::string>          announced, loggedErrors;
+    std::vector<std::vector<uint8_t>>      work, responses;
+    std::vector<float>                     outLeft, outRight, blockFilePos, blockPlayLength;
+    std::map<uint32_t, std::vector<float>> cvInputs;  // per port index
+    std::vector<std::string>               announced, statuses, loggedErrors, loggedWarnings;
 };
 
 }  // namespace lv2test

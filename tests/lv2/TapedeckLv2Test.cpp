@@ -13,7 +13,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <valgrind/valgrind.h>
+#include <xmmintrin.h>
 
+#include <cfenv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -204,13 +206,27 @@ std::string patchFor(const Scenario& s)
     return patch.str();
 }
 
-HostOptions optionsFor(const Scenario& s, bool withWorker = true)
+constexpr const char* keyboardEdition = "urn:tapedeck-bandstack:tapedeck";
+constexpr const char* cvEdition = "urn:tapedeck-bandstack:tapedeck-cv";
+
+HostOptions optionsFor(const Scenario& s, bool withWorker = true, const char* plugin = keyboardEdition)
 {
-    return HostOptions{s.rate, s.block, withWorker, 0, nullptr};
+    return HostOptions{s.rate, s.block, withWorker, 0, nullptr, plugin};
+}
+
+// One voice, Legato, no envelope and no velocity: the player's own output, as modhost renders it.
+void setPlainPlayer(LilvHost& host)
+{
+    host.setControl("retrigger", 0.0f);
+    host.setControl("voices", 1.0f);
+    host.setControl("attack", 0.0f);
+    host.setControl("release", 0.0f);
+    host.setControl("velocity", 0.0f);
 }
 
 void setChoices(LilvHost& host, const Scenario& s)
 {
+    setPlainPlayer(host);
     host.setControl("root_note", static_cast<float>(s.root));
     for (const Choice& c : s.choices)
         host.setControl(c.symbol, c.value);
@@ -258,20 +274,41 @@ bool hasSound(const std::vector<float>& samples)
     return false;
 }
 
+// In both editions: the CV edition's inputs at 0.0 leave the controls as they are.
 TEST(TapedeckLv2, PlaysNotesAsModhostRendersTheirGateAndPitch)
 {
     for (const Scenario& s : scenarios()) {
-        SCOPED_TRACE(s.name);
-        LilvHost host(optionsFor(s));
-        setChoices(host, s);
-        host.activate();
-        play(host, s, true);
-        ASSERT_TRUE(hasSound(host.left()));
-        EXPECT_TRUE(host.errors().empty());
-        ASSERT_FALSE(host.announcedFiles().empty());
-        EXPECT_EQ(host.announcedFiles().back(), s.file);
-        expectSameAsModhost(host, s, renderWithModhost(s.name, patchFor(s)));
+        const Rendered reference = renderWithModhost(s.name, patchFor(s));
+        for (const char* plugin : {keyboardEdition, cvEdition}) {
+            SCOPED_TRACE(std::string(s.name) + " in " + plugin);
+            LilvHost host(optionsFor(s, true, plugin));
+            setChoices(host, s);
+            host.activate();
+            play(host, s, true);
+            ASSERT_TRUE(hasSound(host.left()));
+            EXPECT_TRUE(host.errors().empty());
+            ASSERT_FALSE(host.announcedFiles().empty());
+            EXPECT_EQ(host.announcedFiles().back(), s.file);
+            expectSameAsModhost(host, s, reference);
+        }
     }
+}
+
+// A host's audio thread that flushes subnormals to zero and rounds toward zero still gets the
+// player's own bits: every call into a player runs in the default settings.
+TEST(TapedeckLv2, AHostsFloatSettingsLeaveTheBitsAlone)
+{
+    const Scenario s = scenarios()[0];
+    LilvHost       host(optionsFor(s));
+    setChoices(host, s);
+    host.activate();
+    const unsigned int control = _mm_getcsr();
+    std::fesetround(FE_TOWARDZERO);
+    _mm_setcsr(_mm_getcsr() | 0x8040u);  // flush to zero, denormals are zero
+    play(host, s, true);
+    _mm_setcsr(control);
+    std::fesetround(FE_TONEAREST);
+    expectSameAsModhost(host, s, renderWithModhost("float_settings", patchFor(s)));
 }
 
 TEST(TapedeckLv2, WithoutAWorkerTheFileLoadsAtItsFrame)
@@ -339,6 +376,26 @@ TEST(TapedeckLv2, PatchGetIsAnsweredWithTheFile)
     EXPECT_EQ(host.announcedFiles()[2], file);
 }
 
+// A path sent with more zeros after it than the one that ends it names the same file, also in a
+// host without a worker, where the plug-in takes the name from the message itself.
+TEST(TapedeckLv2, APathPaddedWithZerosNamesItsFile)
+{
+    const std::string file = toneFile();
+    HostOptions       options;
+    options.withWorker = false;
+    LilvHost host(options);
+    host.activate();
+    host.setFile(0, file + std::string(3, '\0'));
+    host.run(256);
+    host.note(0, true, 60);
+    for (int b = 0; b < 4; ++b)
+        host.run(256);
+    EXPECT_TRUE(host.errors().empty());
+    ASSERT_FALSE(host.announcedFiles().empty());
+    EXPECT_EQ(host.announcedFiles().back(), file);
+    EXPECT_TRUE(hasSound(host.left()));
+}
+
 // A file the player cannot play: silence while notes play, zeros on the control outputs, and
 // the reason in the log. Also when it replaces a file that was playing.
 TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
@@ -346,16 +403,25 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
     std::ofstream("text.wav") << "This is a text file, not a WAVE file.\n";
     const std::string eightBit =
         writeWave("eight.wav", SF_FORMAT_PCM_U8, 44100, 1, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
-    const std::string longName = absolute(std::string(400, 'x') + ".wav");
+    const std::string floatFile =
+        writeWave("float.wav", SF_FORMAT_FLOAT, 44100, 1, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
+    const std::string threeChannels =
+        writeWave("three.wav", SF_FORMAT_PCM_16, 44100, 3, 8000, [](int n, int) { return std::sin(n * 0.05f) * 0.5f; });
+    std::filesystem::create_directories("folder.wav");
+    const std::string longName = std::filesystem::current_path().string() + "/" +
+                                 std::string(420 - std::filesystem::current_path().string().size(), 'x') + ".wav";
     struct Case {
         std::string path;
         std::string said;  // in the message
     };
     const Case cases[] = {
-        {absolute("missing.wav"), "cannot open"},
-        {absolute("text.wav"), "no WAVE file the player can play"},
-        {eightBit, "no WAVE file the player can play"},
-        {longName, "too long"},
+        {absolute("missing.wav"), "missing.wav does not exist"},
+        {absolute("text.wav"), "text.wav is not a WAVE file"},
+        {eightBit, "eight.wav holds 8-bit samples"},
+        {floatFile, "float.wav holds 32-bit float samples"},
+        {threeChannels, "three.wav has 3 channels"},
+        {absolute("folder.wav"), "folder.wav is a folder"},
+        {longName, "the file name has 425 bytes; the player takes at most 299"},
     };
     for (bool afterAPlayableFile : {false, true}) {
         for (const Case& c : cases) {
@@ -382,11 +448,290 @@ TEST(TapedeckLv2, FilesThePlayerCannotPlayGiveSilenceAndAMessage)
             EXPECT_EQ(host.playLengths().back(), 0.0f);
             ASSERT_EQ(host.errors().size(), 1u);
             EXPECT_NE(host.errors()[0].find(c.said), std::string::npos) << host.errors()[0];
-            if (c.said != "too long") {
+            if (c.path != longName) {
                 EXPECT_NE(host.errors()[0].find(c.path), std::string::npos) << host.errors()[0];
             }
+            // GUI hosts hear the same words as the file's status.
+            ASSERT_FALSE(host.announcedStatuses().empty());
+            EXPECT_NE(host.announcedStatuses().back().find(c.said), std::string::npos)
+                << host.announcedStatuses().back();
         }
     }
+}
+
+// A file above the session's rate plays, with a warning of its aliasing and an empty status; one
+// at the session's rate plays without a word.
+TEST(TapedeckLv2, AFileAboveTheSessionsRateIsPlayedWithAWarning)
+{
+    const std::string fast = writeWave("fast.wav", SF_FORMAT_PCM_16, 96000, 1, 9600, [](int n, int) {
+        return 0.5f * std::sin(2.0f * 3.14159265f * 30000.0f * n / 96000.0f);
+    });
+    const std::string even =
+        writeWave("even.wav", SF_FORMAT_PCM_16, 48000, 1, 4800, [](int n, int) { return 0.1f * n / 4800; });
+    for (const std::string& file : {fast, even}) {
+        SCOPED_TRACE(file);
+        LilvHost host(HostOptions{});
+        host.activate();
+        host.setFile(0, file);
+        host.run(256);
+        host.run(256);
+        EXPECT_TRUE(host.errors().empty());
+        ASSERT_FALSE(host.announcedStatuses().empty());
+        EXPECT_EQ(host.announcedStatuses().back(), "");
+        if (file == even) {
+            EXPECT_TRUE(host.warnings().empty());
+            continue;
+        }
+        ASSERT_EQ(host.warnings().size(), 1u);
+        EXPECT_NE(host.warnings()[0].find("runs at 96000 Hz, above the session's 48000 Hz"), std::string::npos)
+            << host.warnings()[0];
+        EXPECT_NE(host.warnings()[0].find("aliasing"), std::string::npos);
+    }
+}
+
+// A sampler played from a keyboard alone: every control at its default (the CV edition's CV
+// inputs connected to 0.0), the file, MIDI.
+struct Take {
+    std::vector<float>       left, right;
+    std::vector<std::string> errors;
+};
+
+struct Event {
+    uint32_t frame;
+    uint8_t  status, first, second;
+};
+
+Take playKeys(const std::vector<Event>& events, const std::vector<std::pair<const char*, float>>& controls = {},
+              const char* plugin = "urn:tapedeck-bandstack:tapedeck", uint32_t blocks = 120)
+{
+    HostOptions options;
+    options.uri = plugin;
+    LilvHost host(options);
+    for (const auto& [symbol, value] : controls)
+        host.setControl(symbol, value);
+    host.activate();
+    host.setFile(0, toneFile());
+    host.run(options.blockSize);
+    size_t next = 0;
+    for (uint32_t b = 1; b < blocks; ++b) {
+        const uint32_t start = b * options.blockSize;
+        for (; next < events.size() && events[next].frame < start + options.blockSize; ++next)
+            host.midi(events[next].frame - start, events[next].status, events[next].first, events[next].second);
+        host.run(options.blockSize);
+    }
+    Take take{std::vector<float>(host.left().begin() + options.blockSize, host.left().end()),
+              std::vector<float>(host.right().begin() + options.blockSize, host.right().end()), host.errors()};
+    return take;
+}
+
+constexpr uint8_t  noteOn = 0x90, noteOff = 0x80, controller = 0xB0, bender = 0xE0;
+constexpr uint32_t at = 256;  // the first frame a key can play, after the block that loads the file
+
+double peak(const std::vector<float>& samples, size_t from, size_t to)
+{
+    double highest = 0.0;
+    for (size_t n = from; n < to && n < samples.size(); ++n)
+        highest = std::max(highest, static_cast<double>(std::fabs(samples[n])));
+    return highest;
+}
+
+TEST(TapedeckSampler, AKeyboardAlonePlaysTheFileInBothEditions)
+{
+    for (const char* plugin : {"urn:tapedeck-bandstack:tapedeck", "urn:tapedeck-bandstack:tapedeck-cv"}) {
+        SCOPED_TRACE(plugin);
+        const Take take = playKeys({{at, noteOn, 60, 127}, {at + 9600, noteOff, 60, 0}}, {}, plugin);
+        EXPECT_TRUE(take.errors.empty());
+        // The tone's own level while the key is held, silence once the release is over.
+        EXPECT_NEAR(peak(take.left, 1000, 9000), 0.6, 0.01);
+        EXPECT_NEAR(peak(take.right, 1000, 9000), 0.4, 0.01);
+        EXPECT_EQ(peak(take.left, 9600 + 240, take.left.size()), 0.0);
+    }
+}
+
+// The tone moves by at most 0.035 a sample; the envelope lets a note's first and last samples move
+// by one step of its attack or release more, where a note without one jumps by up to 0.34.
+TEST(TapedeckSampler, NoNoteStartsOrEndsWithAStepLargerThanTheEnvelopeAllows)
+{
+    struct Case {
+        float attackMs, releaseMs;
+        bool  smooth;
+    };
+    for (const Case& c : {Case{2.0f, 5.0f, true}, Case{0.5f, 1.0f, true}, Case{0.0f, 0.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << c.attackMs << " ms, " << c.releaseMs << " ms");
+        const Take   take = playKeys({{at, noteOn, 60, 127},
+                                      {at + 4801, noteOff, 60, 0},
+                                      {at + 9000, noteOn, 62, 127},
+                                      {at + 13333, noteOff, 62, 0}},
+                                     {{"attack", c.attackMs}, {"release", c.releaseMs}});
+        const double step = 0.6 / std::max(1.0, std::min(c.attackMs, c.releaseMs) * 48.0);
+        double       largest = 0.0;
+        for (size_t n = 1; n < take.right.size(); ++n)
+            largest = std::max(largest, static_cast<double>(std::fabs(take.right[n] - take.right[n - 1])));
+        if (c.smooth)
+            EXPECT_LE(largest, 0.036 + step);
+        else
+            EXPECT_GT(largest, 0.3);
+    }
+}
+
+// One note alone, as the reference that a chord's notes and the keyboard's controls are held to.
+Take single(uint8_t note, uint8_t velocity = 127, const std::vector<std::pair<const char*, float>>& controls = {})
+{
+    return playKeys({{at, noteOn, note, velocity}, {at + 12000, noteOff, note, 0}}, controls);
+}
+
+void expectSum(const Take& take, const std::vector<Take>& parts, float scale = 1.0f)
+{
+    size_t wrong = 0;
+    for (size_t n = 0; n < take.left.size() && wrong < 5; ++n) {
+        float sum = 0.0f;
+        for (const Take& part : parts)
+            sum += part.left[n];
+        if (std::fabs(take.left[n] - sum * scale) > 1e-5f) {
+            ADD_FAILURE() << "frame " << n << ": " << take.left[n] << ", expected " << sum * scale;
+            ++wrong;
+        }
+    }
+}
+
+TEST(TapedeckSampler, AChordSoundsAllItsNotesAndAFullKeyboardTakesTheOldestVoice)
+{
+    const std::vector<Event> chord = {{at, noteOn, 60, 127},        {at, noteOn, 64, 127},
+                                      {at, noteOn, 67, 127},        {at + 12000, noteOff, 60, 0},
+                                      {at + 12000, noteOff, 64, 0}, {at + 12000, noteOff, 67, 0}};
+    expectSum(playKeys(chord), {single(60), single(64), single(67)});
+    expectSum(playKeys(chord, {{"voices", 2.0f}}), {single(64), single(67)});
+    // Legato: one voice, the latest note.
+    expectSum(playKeys(chord, {{"retrigger", 0.0f}}), {single(67)});
+}
+
+TEST(TapedeckSampler, VelocityBendChannelAndTheControllersActAsOnAKeyboard)
+{
+    // Velocity: 64 of 127 at full depth, and at depth 0 as loud as 127.
+    expectSum(single(60, 64), {single(60)}, 64.0f / 127.0f);
+    expectSum(single(60, 64, {{"velocity", 0.0f}}), {single(60)});
+    // The bend wheel at its top with a range of 12 semitones plays an octave up.
+    expectSum(playKeys({{at, bender, 0x7F, 0x7F}, {at, noteOn, 60, 127}, {at + 12000, noteOff, 60, 0}},
+                       {{"bend_range", 12.0f}}),
+              {playKeys({{at, noteOn, 72, 127}, {at + 12000, noteOff, 72, 0}}, {{"bend_range", 12.0f}})}, 1.0f);
+    // A channel of its own: notes on channel 1 are not for it, those on its channel (2) are.
+    const Take other = playKeys({{at, noteOn, 60, 127}}, {{"channel", 2.0f}});
+    EXPECT_EQ(peak(other.left, 0, other.left.size()), 0.0);
+    expectSum(playKeys({{at, noteOn | 1, 60, 127}, {at + 12000, noteOff | 1, 60, 0}}, {{"channel", 2.0f}}),
+              {single(60)});
+
+    // The pedal holds a note let go until it rises; all notes off releases, all sound off cuts.
+    const Take held = playKeys({{at, controller, 64, 127},
+                                {at, noteOn, 60, 127},
+                                {at + 2000, noteOff, 60, 0},
+                                {at + 8000, controller, 64, 0}});
+    EXPECT_GT(peak(held.left, 6000, 7900), 0.5);
+    EXPECT_EQ(peak(held.left, 8000 + 240, held.left.size()), 0.0);
+    const Take allOff = playKeys({{at, noteOn, 60, 127}, {at, noteOn, 64, 127}, {at + 4000, controller, 123, 0}});
+    EXPECT_GT(peak(allOff.left, 4000 + 100, 4000 + 200), 0.0);
+    EXPECT_EQ(peak(allOff.left, 4000 + 240, allOff.left.size()), 0.0);
+    const Take cut = playKeys({{at, noteOn, 60, 127}, {at, noteOn, 64, 127}, {at + 4000, controller, 120, 0}});
+    EXPECT_GT(peak(cut.left, 3900, 4000), 0.0);
+    EXPECT_EQ(peak(cut.left, 4000, cut.left.size()), 0.0);
+}
+
+// A note off in Repeat Off and a later note: the second note plays from the start again.
+TEST(TapedeckSampler, EveryNotePlaysFromTheStartOfTheRange)
+{
+    const Take take = playKeys({{at, noteOn, 60, 127},
+                                {at + 30000, noteOff, 60, 0},
+                                {at + 40000, noteOn, 60, 127},
+                                {at + 52000, noteOff, 60, 0}},
+                               {{"repeat", 0.0f}}, "urn:tapedeck-bandstack:tapedeck", 260);
+    // The file lasts 22050 frames at 44.1 kHz, 24000 here: the first note ends in silence.
+    EXPECT_EQ(peak(take.left, 24100, 30000), 0.0);
+    const Take first = single(60, 127, {{"repeat", 0.0f}});
+    for (size_t n = 0; n < 11000; ++n)
+        ASSERT_EQ(take.left[40000 + n], first.left[n]) << "frame " << n;
+}
+
+// Each CV input of the CV edition adds to its control: Pitch CV 0.1 plays an octave up, as a
+// note an octave above does; End Adj CV -0.5 at End Adj 1 ends the range halfway, as End Adj
+// 0.5 does; Gate CV plays the last note's voice without a key.
+TEST(TapedeckSampler, TheCvEditionsInputsAddToTheControls)
+{
+    struct Case {
+        const char*                                name;
+        std::vector<std::pair<const char*, float>> cv, controls;
+        std::vector<Event>                         cvNotes, notes;
+    };
+    const std::vector<Event> note60 = {{at, noteOn, 60, 127}, {at + 30000, noteOff, 60, 0}};
+    const std::vector<Event> note72 = {{at, noteOn, 72, 127}, {at + 30000, noteOff, 72, 0}};
+    const Case               cases[] = {
+                      {"pitch", {{"pitch_cv", 0.1f}}, {}, note60, note72},
+                      {"end_adj", {{"end_adj_cv", -0.5f}}, {{"end_adj", 0.5f}}, note60, note60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostOptions options;
+        options.uri = cvEdition;
+        LilvHost host(options);
+        for (const auto& [symbol, value] : c.cv)
+            host.setCv(symbol, value);
+        host.setControl("repeat", 0.0f);
+        host.activate();
+        host.setFile(0, toneFile());
+        host.run(options.blockSize);
+        size_t next = 0;
+        for (uint32_t b = 1; b < 160; ++b) {
+            const uint32_t start = b * options.blockSize;
+            for (; next < c.cvNotes.size() && c.cvNotes[next].frame < start + options.blockSize; ++next)
+                host.midi(c.cvNotes[next].frame - start, c.cvNotes[next].status, c.cvNotes[next].first,
+                          c.cvNotes[next].second);
+            host.run(options.blockSize);
+        }
+        std::vector<std::pair<const char*, float>> controls = c.controls;
+        controls.emplace_back("repeat", 0.0f);
+        const Take               reference = playKeys(c.notes, controls, keyboardEdition, 160);
+        const std::vector<float> played(host.left().begin() + options.blockSize, host.left().end());
+        ASSERT_EQ(played.size(), reference.left.size());
+        for (size_t n = 0; n < played.size(); ++n)
+            ASSERT_EQ(played[n], reference.left[n]) << "frame " << n;
+    }
+
+    HostOptions options;
+    options.uri = cvEdition;
+    LilvHost host(options);
+    host.activate();
+    host.setFile(0, toneFile());
+    host.run(options.blockSize);
+    host.setCv("gate_cv", 1.0f);
+    for (int b = 0; b < 20; ++b)
+        host.run(options.blockSize);
+    EXPECT_GT(peak(host.left(), 10 * options.blockSize, host.left().size()), 0.5);
+}
+
+// The factory presets set the controls and keep the file that plays.
+TEST(TapedeckSampler, FactoryPresetsSetTheControlsAndKeepTheFile)
+{
+    LilvHost host(HostOptions{});
+    host.activate();
+    host.setFile(0, toneFile());
+    host.run(256);
+    std::vector<std::string> labels;  // the host's preset menu
+    for (const Preset& preset : host.presets())
+        labels.push_back(preset.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Looped", "One-shot"}));
+    host.loadPreset("urn:tapedeck-bandstack:tapedeck#one-shot");
+    EXPECT_EQ(host.control("gate_mode"), 1.0f);
+    EXPECT_EQ(host.control("repeat"), 0.0f);
+    host.getFile(0);
+    host.note(10, true, 60);
+    host.run(256);
+    host.note(10, false, 60);  // a one-shot plays on after its note off
+    for (int b = 0; b < 8; ++b)
+        host.run(256);
+    EXPECT_EQ(host.announcedFiles().back(), toneFile());
+    EXPECT_GT(peak(host.left(), host.left().size() - 256, host.left().size()), 0.3);
+
+    host.loadPreset("urn:tapedeck-bandstack:tapedeck#looped");
+    EXPECT_EQ(host.control("use_file_loop"), 1.0f);
+    EXPECT_EQ(host.control("release"), 200.0f);
 }
 
 // The calls a host makes on its audio thread (run, the worker's responses) over a session that
@@ -481,6 +826,12 @@ TEST(TapedeckLv2, AFileAboveTheLimitIsRefusedNamingIt)
         EXPECT_NE(host.errors()[0].find(file), std::string::npos) << host.errors()[0];
         EXPECT_NE(host.errors()[0].find("limit of " + std::to_string(limit) + " bytes"), std::string::npos)
             << host.errors()[0];
+        // GUI hosts hear the same words, the limit named, as the file's status.
+        ASSERT_FALSE(host.announcedStatuses().empty());
+        EXPECT_NE(host.errors()[0].find(host.announcedStatuses().back()), std::string::npos)
+            << host.announcedStatuses().back();
+        EXPECT_NE(host.announcedStatuses().back().find("limit of " + std::to_string(limit) + " bytes"),
+                  std::string::npos);
     }
 }
 

@@ -20,6 +20,7 @@ import sys
 # Each plug-in's name (that of its expected/ file), its bundle and its URI.
 PLUGINS = [
     ("tapedeck", "tapedeck", "urn:tapedeck-bandstack:tapedeck"),
+    ("tapedeck-cv", "tapedeck", "urn:tapedeck-bandstack:tapedeck-cv"),
     ("bandstack", "bandstack", "urn:tapedeck-bandstack:bandstack"),
     ("bandstack-stereo", "bandstack", "urn:tapedeck-bandstack:bandstack-stereo"),
 ]

@@ -24,6 +24,7 @@ bundles_in() {
   for name in tapedeck bandstack bandstack-presets; do
     case $name in
       bandstack-presets) files="./bandstack.ttl ./bandstack-stereo.ttl ./manifest.ttl" ;;
+      tapedeck) files="./tapedeck.so ./tapedeck.ttl ./manifest.ttl ./presets.ttl" ;;
       *) files="./$name.so ./$name.ttl ./manifest.ttl" ;;
     esac
     listed=$(cd "$1/$name.lv2" 2>/dev/null && find . -type f | LC_ALL=C sort | tr '\n' ' ')

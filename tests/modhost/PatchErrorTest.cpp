@@ -96,6 +96,34 @@ const BadPatch badPatches[] = {
      "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n", 8,
      "deck", "a second module with this name"},
     {"syntax", "[[module]]\nname = \"deck\nlibrary = \"tapedeck\"\n", 6, "syntax", ""},
+    {"points and outputs in one list",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [\"deck.Output L\", [0, 5]]\n", 8, "deck.Pitch",
+     "a list holds either [seconds, value] points (an automation) or \"module.pin\" outputs (a sum), not both"},
+    {"a sum of unknown outputs",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n[[module]]\nname = \"eq\"\nlibrary = \"bandstack\"\n"
+     "Input = [\"deck.Output L\", \"deck.Output X\"]\n",
+     11, "eq.Input", "module \"deck\" has no output \"Output X\""},
+    {"a sum's gains one short",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = { sum = [\"deck.Output L\", \"deck.Output R\"], "
+     "gain_db = [-6] }\n",
+     8, "deck.Pitch", "gain_db is a list of one gain in dB per term of the sum, 2 here"},
+    {"a sum on a choice pin",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nRepeat = [\"deck.Output L\"]\n", 8, "deck.Repeat",
+     "a choice pin takes one of Off, On, not a sum of outputs"},
+    {"a unit where the pin takes volts only",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nGate = \"10 dB\"\n", 8, "deck.Gate",
+     "\"10 dB\" has a unit; this pin takes volts only"},
+    {"the wrong unit", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = [[0, \"100 Hz\"]]\n", 8,
+     "deck.Pitch", "\"100 Hz\" is in the wrong unit: this pin takes volts or a value in st"},
+    {"a text that is no value", "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = \"7 semitones\"\n", 8,
+     "deck.Pitch", "a signal pin takes volts, an automation list or another module's output as \"module.pin\", and this "
+     "one st as in \"+7 st\""},
+    {"a repeat count alone",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = { points = [[0, 5]], repeat_count = 3 }\n", 8,
+     "deck.Pitch", "repeat_count counts the passes of repeat_every = <seconds>; give both"},
+    {"a point beyond repeat_every",
+     "[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\nPitch = { points = [[0, 5], [1, 6]], repeat_every = 1 }\n", 8,
+     "deck.Pitch", "the list's last point, at 1 s, lies beyond repeat_every = 1"},
 };
 
 std::string patchText(const BadPatch& bad)
@@ -134,6 +162,7 @@ TEST(PatchErrors, TopLevelFaults)
         {"seconds = 1\nvolume = 3\n", "2: volume: unknown key"},
         {"seconds = -1\n", "1: seconds: seconds must be more than 0"},
         {"block_size = 0.5\n", "1: block_size: the block size is a whole number"},
+        {"sample_rate = 44100.5\n", "1: sample_rate: the sample rate is a whole number of Hz from 1000 to 768000"},
         {"sample_rate = \"fast\"\n", "1: sample_rate: expected a number"},
         {"[[module]]\nname = \"deck\"\nlibrary = \"tapedeck\"\n[output]\nchannels = [\"deck.Output L\"]\n",
          " seconds: give seconds = <length> or until_silent = true"},

@@ -297,6 +297,24 @@ mkdir nothing
 check "validate --files, no files" 1 '' 'grep -q "holds no file" stdout' -- \
   validate "$bin/tapedeck.$suffix" --strictness 1 --files nothing
 
+# 17. Values of the patch language pushed to their ends: a repeating list that would lay out
+# millions of points, values past what a pin holds, and overrides of nothing.
+sed 's/^seconds = 0.1/seconds = 3000/' good.toml >dense.toml
+sed -i 's/^Gate = 10$/&\nPitch = { points = [[0, 5]], repeat_every = 1e-4 }/' dense.toml
+check "a repeat every 0.1 ms for 3000 s" 2 'dense.toml:8: deck.Pitch: repeat_every = 0.0001 lays out more than 4194304 points' \
+  no_output -- render dense.toml -o out.wav
+patch case.toml take.wav 'Pitch = "1e308 st"' 'Rewind = 1e40'
+check "1e308 semitones" 0 'case.toml:9: deck.Rewind: 1e\+40 V lies outside the range the pin acts on: a pin holds at most' \
+  '[ -s out.wav ] && grep -q "deck.Pitch: \"1e308 st\" lies outside" stderr' -- render case.toml -o out.wav
+rm -f out.wav
+patch case.toml take.wav 'Pitch = "1e309 st"'
+check "semitones past a double" 2 'case.toml:8: deck.Pitch: a signal pin takes volts, .* not "1e309 st"' no_output -- \
+  render case.toml -o out.wav
+check "--set of a dotted module" 2 'good.toml: --set a.b.c: no module "a" in the patch' no_output -- \
+  render good.toml --set a.b.c=1 -o out.wav
+check "--set without a value" 2 'good.toml: --set deck.Gate: a signal pin takes volts' no_output -- \
+  render good.toml --set deck.Gate= -o out.wav
+
 printf '%s\n' "${rows[@]}"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
