@@ -1,6 +1,7 @@
 # A thin layer over the CMake presets. `make demo` and `make test` work on a fresh Debian machine.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
+FUZZ_ARGS ?=
 
 PREFIX ?= $(HOME)/.local
 
@@ -33,7 +34,7 @@ bench: build-bench
 	@bash scripts/bench.sh
 
 fuzz: deps
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh $(FUZZ_ARGS)
 
 dist: build-linux build-win32
 	@bash scripts/dist.sh

@@ -54,6 +54,13 @@ struct Band {
     Design       design;
 };
 
+// A rate the bands can be designed at: below the lowest frequency the range of frequencies is
+// empty and the designs give non-numbers; 0, negative, infinite and not-a-number rates neither.
+bool usableRate(float sampleRate)
+{
+    return sampleRate >= lowestFrequency && sampleRate <= std::numeric_limits<float>::max();
+}
+
 // Low shelf, three peaks, high shelf, in the order the signal passes them.
 const Band bands[chainLength] = {
     {1, pinToSlope, designLowShelf},    // low shelf
@@ -193,17 +200,18 @@ BiquadSection EqualizerModule::designedBand(int32_t k, float frequencyPin, float
 {
     BiquadSection section{};
     setPassThrough(section);
-    if (sampleRate > 0.0f && sampleRate <= std::numeric_limits<float>::max())
+    if (usableRate(sampleRate))
         bands[k].design(section, pinToFrequency(frequencyPin, sampleRate), pinToGain(gainPin),
                         bands[k].shapeMapping(shapePin), sampleRate);
     return section;
 }
 
-// Without a usable rate (none yet, or 0, negative or not a number at open) every frequency would be
-// a non-number: the bands stay as they are, passing the input through, until an open with a rate.
+// Without a usable rate (none yet, or below 20 Hz, negative or not a number at open) every
+// frequency would be a non-number: the bands stay as they are, passing the input through, until an
+// open with a rate.
 void EqualizerModule::designBand(int32_t k)
 {
-    if (!(designSampleRate > 0.0f && designSampleRate <= std::numeric_limits<float>::max()))
+    if (!usableRate(designSampleRate))
         return;
     bands[k].design(sections[k], settings[k].frequency, settings[k].gainDb, settings[k].shape, designSampleRate);
 }

@@ -12,8 +12,11 @@ if(WIN32)
 endif()
 
 # The fuzz build instruments every object for libFuzzer's coverage; the fuzz target links libFuzzer.
+# NDEBUG as in the release builds: the TOML library's debug assertions fail on malformed patches
+# that its release build refuses with a message (fuzz/findings-to-fix/patches/).
 if(MODULES_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(NDEBUG)
 endif()
 
 if(MODULES_SANITIZE)
@@ -39,7 +42,12 @@ function(add_plugin_module name def_file)
     endforeach()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
     file(WRITE ${script} "{ global: ${exports}local: *; };\n")
-    target_link_options(${name} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+    # clang leaves the sanitizer runtime out of shared objects: the program that loads a module
+    # (the fuzz targets) supplies it, so only there may a module keep undefined symbols.
+    if(NOT (MODULES_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
 endfunction()

@@ -27,12 +27,15 @@ if(NOT WIN32)
 endif()
 
 # The LV2 headers (PkgConfig::LV2), natively: the plug-in bundles are built against them. The
-# tests host the plug-ins with lilv (PkgConfig::LILV), record real-time playback as a JACK client
-# and drive jalv through JACK with a client of their own (PkgConfig::JACK).
+# tests and the fuzz targets host the plug-ins with lilv (PkgConfig::LILV); the tests record
+# real-time playback as a JACK client and drive jalv through JACK with a client of their own
+# (PkgConfig::JACK).
 if(NOT WIN32)
   pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
-  if(MODULES_BUILD_TESTS)
+  if(MODULES_BUILD_TESTS OR MODULES_BUILD_FUZZ)
     pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+  endif()
+  if(MODULES_BUILD_TESTS)
     pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
   endif()
 endif()

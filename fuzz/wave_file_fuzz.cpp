@@ -1,31 +1,19 @@
 // Feeds arbitrary bytes to WaveFile through a real file, as the player would meet them: parse, then
 // count, seek and read in every direction and size, including before the data and past its end.
 // The output buffers are exactly as long as each request, so any write beyond it is caught.
+#include "ScratchFile.h"
+#include "tapedeck/WaveFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-#include "tapedeck/WaveFile.h"
 
 namespace {
 
 const std::string& scratchPath()
 {
-    static const std::string path = [] {
-        // One file per process, so that parallel jobs do not share it. libFuzzer ends the process
-        // without running exit handlers, so the file stays behind in TMPDIR (fuzz.sh points that
-        // into its build folder).
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/wave_file_fuzz.XXXXXX";
-        const int   fd = mkstemp(&name[0]);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        return name;
-    }();
+    static const std::string path = fuzz::makeScratchFile("wave_file_fuzz");
     return path;
 }
 
@@ -43,12 +31,7 @@ void readAt(tapedeck::WaveFile& wave, int32_t frame, int32_t frames)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = scratchPath();
-    FILE*              file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    fuzz::writeScratchFile(path, data, size);
 
     tapedeck::WaveFile wave;
     const int32_t      result = wave.parse(path.c_str());

@@ -47,7 +47,8 @@ stage "validate under wine" out/test-validate-wine.log scripts/validate.sh build
 # The integration tests: every program that drives the modules through their exports.
 stage "memcheck" out/test-memcheck.log \
   scripts/memcheck.sh build/linux 'tapedeck_exports|player_test|player_render|bandstack_entry|bandstack_binding_test|equalizer_module|modhost_render|lv2_tapedeck_host|lv2_bandstack_host'
-stage "fuzz smoke (WAVE reader, 30 s)" out/test-fuzz.log env FUZZ_SECONDS=30 FUZZ_DIR=build/fuzz-smoke scripts/fuzz.sh
+# Every fuzz target: its regression inputs, then a short run on its seeds.
+stage "fuzz smoke (every target, 12 s each)" out/test-fuzz.log env FUZZ_SECONDS=12 FUZZ_DIR=build/fuzz-smoke scripts/fuzz.sh
 stage "linux vs win32: modhost info" out/test-cross-info.log tests/cross/compare-info.sh build/linux build/win32
 stage "linux vs win32: renders" out/test-cross-render.log bash tests/modhost/cross-render.sh build/linux build/win32
 stage "release package" out/test-dist.log scripts/check-dist.sh build/linux build/win32

@@ -184,6 +184,10 @@ int32_t glideWholeFrames(int32_t k, int32_t heldEnd, double& p, const SampleWind
     const auto       runFits = [&](double last) {
         return stretch.holds(p, last) && (!repeating || clearOfSeams(std::min(p, last), std::max(p, last), lo, hi));
     };
+    // Every run starts with four; when those do not fit, none does. The steps take their slot in
+    // the window only then: a position far outside it has no slot an int32 can hold.
+    if (k + 4 > heldEnd || !runFits(p + 3.0 * step))
+        return k;
     WholeFrameSteps<up> steps(p, frames, out);
     const auto          playEight = [&] {
         steps.playFour(k);

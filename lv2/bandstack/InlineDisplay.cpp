@@ -17,7 +17,10 @@ constexpr uint32_t gridColour = 0xFF3A3D44u;
 LV2_Inline_Display_Image_Surface* InlineDisplay::render(const std::array<float, 15>& pins, float sampleRate,
                                                         bool bypassed, uint32_t width, uint32_t maxHeight)
 {
-    const int32_t w = static_cast<int32_t>(std::max<uint32_t>(width, 1));
+    // No room gives no picture: one larger than asked would overrun the host's.
+    if (width == 0 || maxHeight == 0)
+        return nullptr;
+    const int32_t w = static_cast<int32_t>(width);
     const int32_t h = static_cast<int32_t>(std::max<uint32_t>(std::min(maxHeight, (width + 1) / 2), 1));
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), background);
     const auto at = [&](int32_t x, int32_t y) -> uint32_t& { return pixels[static_cast<size_t>(y * w + x)]; };

@@ -22,7 +22,7 @@ public:
 
     // Draws the curve of the fifteen control pins' values `pins` (the first for pin 1) at
     // `sampleRate`, `width` pixels wide and at most `maxHeight` high (half as high as wide, when
-    // that fits). Allocates: not for the audio thread.
+    // that fits); null when either is 0. Allocates: not for the audio thread.
     LV2_Inline_Display_Image_Surface* render(const std::array<float, 15>& pins, float sampleRate, bool bypassed,
                                              uint32_t width, uint32_t maxHeight);
 

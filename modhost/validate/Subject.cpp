@@ -40,8 +40,10 @@ std::unique_ptr<Subject> Subject::create(const ModuleLibrary& library, const Ins
 {
     std::unique_ptr<Subject> subject(new Subject(options, label, faults));
     try {
-        for (int32_t i = 0; i < 2; ++i)
+        for (int32_t i = 0; i < 2; ++i) {
             subject->twins.push_back(ProbedInstance::create(library, options));
+            subject->records.emplace_back(library.generation(), subject->twins.back()->moduleRecord());
+        }
     } catch (const Error& e) {
         faults.add(label + ": " + e.what());
         return nullptr;
@@ -80,10 +82,10 @@ void Subject::close()
     afterCall("close");
 }
 
-int32_t Subject::dispatch(int32_t opcode, int32_t index, int32_t value, float opt)
+int32_t Subject::dispatch(int32_t opcode, int32_t index, int32_t value, float opt, void* ptr)
 {
-    const int32_t result = twins[0]->dispatch(opcode, index, value, nullptr, opt);
-    if (twins[1]->dispatch(opcode, index, value, nullptr, opt) != result)
+    const int32_t result = twins[0]->dispatch(opcode, index, value, ptr, opt);
+    if (twins[1]->dispatch(opcode, index, value, ptr, opt) != result)
         faults.add(label + ": the two instances answered opcode " + std::to_string(opcode) + " differently");
     afterCall("opcode %", opcode);
     return result;
@@ -176,6 +178,9 @@ void Subject::afterCall(const char* call, int64_t first, int64_t second)
                 faults.addDescribed([&] { return where() + ": " + fault; });
         }
         twin.clearRequests();
+        const std::string changed = twin.alive() ? records[which].fault() : "";
+        if (!changed.empty())
+            faults.addDescribed([&] { return where() + ": " + changed; });
     }
 }
 

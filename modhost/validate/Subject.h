@@ -4,11 +4,13 @@
 // - a process call writes every output sample of its block and nothing outside it,
 // - no output is NaN or infinite while every input has been finite since the instances were made,
 // - the two instances' outputs are identical,
-// - every request of the module is well-formed.
+// - every request of the module is well-formed,
+// - the module's record holds what the host may rely on.
 #pragma once
 
 #include "host/ModuleEvent.h"
 #include "modhost/validate/ProbedInstance.h"
+#include "modhost/validate/RecordWatch.h"
 #include "modhost/validate/Validation.h"
 
 #include <memory>
@@ -38,9 +40,10 @@ public:
     // Process calls of a module that has not been opened may leave its outputs alone.
     void requireOutputWrites(bool required) { outputWritesRequired = required; }
 
-    void    open();
-    void    close();
-    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, float opt = 0.0f);
+    void open();
+    void close();
+    // `ptr`, when given, is handed to each instance in turn.
+    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, float opt = 0.0f, void* ptr = nullptr);
 
     // Sample `i` of an input pin's buffer in both instances.
     void setSample(int32_t pin, int32_t i, float value);
@@ -63,6 +66,7 @@ private:
     std::string                                  label;
     Faults&                                      faults;
     std::vector<std::unique_ptr<ProbedInstance>> twins;
+    std::vector<RecordWatch>                     records;  // one per twin
     std::vector<int32_t>                         inputPins;
     std::vector<int32_t>                         outputPins;
     std::vector<int32_t>                         choicePins;

@@ -583,13 +583,13 @@ TEST_F(Equalizer, FiniteOutputReturnsOneCallAfterANonNumberInput)
     }
 }
 
-// Without a usable rate at open nothing can be designed; so too before the first open. Either way
-// the equalizer passes its input through, whatever the controls say; opened later with a rate, it
-// designs.
+// Without a usable rate at open nothing can be designed (a rate below the lowest frequency, 20 Hz,
+// leaves the bands no frequency); so too before the first open. Either way the equalizer passes its
+// input through, whatever the controls say; opened later with a rate, it designs.
 TEST_F(Equalizer, WithoutAUsableRateOrBeforeOpenTheInputPassesThrough)
 {
     const float rates[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity(), 44100.0f};
+                           std::numeric_limits<float>::infinity(), 1e-30f, 0.5f, 19.99f, 44100.0f};
     for (const float rate : rates) {
         for (const bool opened : {true, false}) {
             modhost::InstanceOptions options;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -172,7 +173,7 @@ double curveDecibelsAt(const LV2_Inline_Display_Image_Surface& surface, double h
 
 // Through the interface, as a mixer strip asks for it: the curve reads each band's gain at its
 // centre, 0 dB far from every band, and turns grey when the equalizer is bypassed; every change of
-// the controls asks for a new picture.
+// the controls asks for a new picture. A host that leaves no room gets none.
 TEST(BandstackLv2, InlineDisplayDrawsTheResponseCurve)
 {
     for (const char* uri : {monoUri, stereoUri}) {
@@ -214,6 +215,14 @@ TEST(BandstackLv2, InlineDisplayDrawsTheResponseCurve)
         EXPECT_NEAR(curveDecibelsAt(*surface, 5000.0, true, grey), 0.0,
                     2.0 * lv2::InlineDisplay::topDecibels / surface->height * 1.5);
         EXPECT_TRUE(std::isnan(curveDecibelsAt(*surface, 5000.0, true, colour)));
+
+        // A host that leaves no room gets no picture, never one larger than it asked for.
+        for (const auto& [width, maxHeight] : {std::pair{0u, 100u}, std::pair{100u, 0u}, std::pair{0u, 0u}})
+            EXPECT_EQ(display->render(host.handle(), width, maxHeight), nullptr) << width << " x " << maxHeight;
+        surface = display->render(host.handle(), 1, 1);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->width, 1);
+        EXPECT_EQ(surface->height, 1);
     }
 }
 
