@@ -14,10 +14,17 @@ bool names(const TapedeckUris& uris, const LV2_Atom* property, LV2_URID paramete
            reinterpret_cast<const LV2_Atom_URID*>(property)->body == parameter;
 }
 
-// A patch:Set of a parameter whose value is text of the given atom type.
-void writeTextSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, LV2_URID parameter, LV2_URID type, const char* text,
-                  uint32_t length)
+// A patch:Set of a parameter whose value is text of the given atom type, as an event at `frames`,
+// or nothing when the sequence has no room for all of it: a partial event would leave a host
+// that walks the sequence reading past its end.
+void writeTextSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, int64_t frames, LV2_URID parameter, LV2_URID type,
+                  const char* text, uint32_t length)
 {
+    // The frame time, the object's header and body, two keys, a URID and the text with its zero.
+    const uint32_t needed = 8 + 16 + 8 + 16 + 8 + 8 + lv2_atom_pad_size(length + 1);
+    if (forge->offset + needed > forge->size)
+        return;
+    lv2_atom_forge_frame_time(forge, frames);
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_object(forge, &frame, 0, uris.patchSet);
     lv2_atom_forge_key(forge, uris.patchProperty);
@@ -54,14 +61,14 @@ bool isGetOf(const TapedeckUris& uris, const LV2_Atom_Object* message, LV2_URID 
     return !property || names(uris, property, parameter);
 }
 
-void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length)
+void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, int64_t frames, const char* path, uint32_t length)
 {
-    writeTextSet(forge, uris, uris.fileParameter, uris.atomPath, path, length);
+    writeTextSet(forge, uris, frames, uris.fileParameter, uris.atomPath, path, length);
 }
 
-void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* text, uint32_t length)
+void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, int64_t frames, const char* text, uint32_t length)
 {
-    writeTextSet(forge, uris, uris.statusParameter, uris.atomString, text, length);
+    writeTextSet(forge, uris, frames, uris.statusParameter, uris.atomString, text, length);
 }
 
 }  // namespace lv2

@@ -17,11 +17,11 @@ const char* fileSetPath(const TapedeckUris& uris, const LV2_Atom_Object* message
 // True for a patch:Get of the parameter, or of every parameter.
 bool isGetOf(const TapedeckUris& uris, const LV2_Atom_Object* message, LV2_URID parameter);
 
-// Writes a patch:Set of the file parameter to `path` (`length` bytes, no terminating zero) at the
-// forge's position.
-void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* path, uint32_t length);
+// Writes an event at `frames` of a patch:Set of the file parameter to `path` (`length` bytes, no
+// terminating zero) at the forge's position, or nothing when the sequence lacks the room.
+void writeFileSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, int64_t frames, const char* path, uint32_t length);
 
-// Writes a patch:Set of the status parameter to `text` (`length` bytes, no terminating zero).
-void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, const char* text, uint32_t length);
+// The same for the status parameter and `text`.
+void writeStatusSet(LV2_Atom_Forge* forge, const TapedeckUris& uris, int64_t frames, const char* text, uint32_t length);
 
 }  // namespace lv2

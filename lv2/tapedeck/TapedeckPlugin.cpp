@@ -142,10 +142,8 @@ void TapedeckPlugin::run(uint32_t sampleCount)
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify), notify->atom.size);
         lv2_atom_forge_sequence_head(&forge, &sequence, 0);
         if (reportPending) {
-            lv2_atom_forge_frame_time(&forge, 0);
-            writeFileSet(&forge, uris, reportedFile.data(), reportedLength);
-            lv2_atom_forge_frame_time(&forge, 0);
-            writeStatusSet(&forge, uris, reportedStatus.data(), reportedStatusLength);
+            writeFileSet(&forge, uris, 0, reportedFile.data(), reportedLength);
+            writeStatusSet(&forge, uris, 0, reportedStatus.data(), reportedStatusLength);
         }
     }
     reportPending = false;
@@ -169,12 +167,10 @@ void TapedeckPlugin::run(uint32_t sampleCount)
                     frame = at;
                     requestFile(lock, path, size);
                 } else if (notify && isGetOf(uris, message, uris.fileParameter)) {
-                    lv2_atom_forge_frame_time(&forge, at);
-                    writeFileSet(&forge, uris, reportedFile.data(), reportedLength);
+                    writeFileSet(&forge, uris, at, reportedFile.data(), reportedLength);
                 }
                 if (notify && isGetOf(uris, message, uris.statusParameter)) {
-                    lv2_atom_forge_frame_time(&forge, at);
-                    writeStatusSet(&forge, uris, reportedStatus.data(), reportedStatusLength);
+                    writeStatusSet(&forge, uris, at, reportedStatus.data(), reportedStatusLength);
                 }
             }
         }
