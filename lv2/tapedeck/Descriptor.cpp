@@ -43,7 +43,7 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
     }
 }
 
-// Like instantiation, or beside run() when the host passes a worker (state:threadSafeRestore).
+// Like instantiation: the plug-in claims no restore safe beside run(), so the host has stopped running it.
 LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
                          const LV2_Feature* const* features)
 {

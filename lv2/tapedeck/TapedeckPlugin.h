@@ -6,7 +6,7 @@
 //
 // One thread at a time inside the players. Every use of the players and of what they were told is
 // made under `moduleLock`: the audio thread only tries it and plays silence for a block it cannot
-// have, so it never waits; the worker, activation and a restore without a worker take it and
+// have, so it never waits; the worker, activation and a restore take it and
 // wait. Loading a file happens inside the players (their file pin's change), so the worker holds
 // the lock while they open it, and the audio thread plays silence meanwhile. The worker reads the
 // file whole into memory before it takes the lock; the players then read only that image, so no
